@@ -1,0 +1,70 @@
+#pragma once
+
+#include "base/Types.h"
+
+// Files, folders, listings and file times.
+
+bool FileExists(const String& fileName);      // a file, not a folder
+bool DirectoryExists(const String& dirName);
+bool SetCurrentDir(const String& dirName);
+String GetCurrentDir();
+bool DeleteFile(const String& fileName);
+// Moves a file to a new name; fails when newName already exists.
+bool RenameFile(const String& oldName, const String& newName);
+// Moves a file over newName in one atomic step, replacing it if it exists.
+bool ReplaceFile(const String& oldName, const String& newName);
+
+// Size in bytes of the named file as the file system reports it, or -1 when
+// the file cannot be queried.
+int64_t FileSizeByName(const String& fileName);
+
+// 100-nanosecond intervals since 1601-01-01.
+struct FILETIME {
+    uint64_t Value = 0;
+};
+
+struct SYSTEMTIME {
+    uint16_t wYear = 0, wMonth = 0, wDayOfWeek = 0, wDay = 0;
+    uint16_t wHour = 0, wMinute = 0, wSecond = 0, wMilliseconds = 0;
+};
+
+// UTC to local file time, with the time-zone offset in force at that instant.
+bool FileTimeToLocalFileTime(const FILETIME& utc, FILETIME& local);
+// Splits a file time into calendar fields without any zone conversion.
+bool FileTimeToSystemTime(const FILETIME& fileTime, SYSTEMTIME& systemTime);
+
+// File attribute bits of a listing entry.
+enum : int {
+    faReadOnly = 0x01,
+    faHidden = 0x02,     // names that start with a dot
+    faSysFile = 0x04,    // not a regular file or folder (device, socket, pipe)
+    faVolumeID = 0x08,   // never set on this system
+    faDirectory = 0x10,
+    faArchive = 0x20,    // every regular file
+    faAnyFile = 0x3F,
+};
+
+struct TSearchRec {
+    String Name;               // bare name
+    int Attr = 0;
+    int64_t Size = 0;
+    FILETIME LastWriteTime;    // UTC
+    // Listing state.
+    void* FindHandle = nullptr;
+    String Folder;
+    String Mask;
+    int ExcludeAttr = 0;
+};
+
+// Lists a folder: path is the folder followed by a name mask ("*.*" or "*"
+// match every name). Entries whose hidden, system or directory bits are not
+// asked for in attr are left out. Each call returns 0 when it delivered an
+// entry and non-zero when there is none; FindClose ends a listing that
+// FindFirst started successfully.
+int FindFirst(const String& path, int attr, TSearchRec& rec);
+int FindNext(TSearchRec& rec);
+void FindClose(TSearchRec& rec);
+
+// The last-write time of an open file as a packed local date (the DOS date
+// in the high word, time in the low word, two-second resolution), or -1.
+int FileGetDate(int handle);

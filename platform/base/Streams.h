@@ -1,0 +1,99 @@
+#pragma once
+
+#include <vector>
+
+#include "base/Types.h"
+
+enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+
+// Byte streams. Read and Write return the number of bytes moved, which may be
+// less than asked; ReadBuffer and WriteBuffer move all of them or raise
+// EReadError / EWriteError.
+class TStream {
+public:
+    virtual ~TStream() = default;
+
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    virtual int64_t Write(const void* buffer, int64_t count) = 0;
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+
+    void ReadBuffer(void* buffer, int64_t count);
+    void WriteBuffer(const void* buffer, int64_t count);
+    // Copies count bytes from source's position; a count of 0 copies the
+    // whole source from its beginning. Returns the bytes copied.
+    int64_t CopyFrom(TStream* source, int64_t count);
+
+    int64_t Position();
+    void SetPosition(int64_t position);
+    virtual int64_t Size();
+    virtual void SetSize(int64_t newSize) = 0;
+
+protected:
+    // Text of the last failed Read or Write, for the error message.
+    virtual String LastErrorText() const { return String(); }
+};
+
+// Open modes: one access mode combined with one share mode, or fmCreate.
+enum : unsigned short {
+    fmOpenRead = 0x0000,
+    fmOpenWrite = 0x0001,
+    fmOpenReadWrite = 0x0002,
+    fmShareCompat = 0x0000,
+    fmShareExclusive = 0x0010,
+    fmShareDenyWrite = 0x0020,
+    fmShareDenyRead = 0x0030,
+    fmShareDenyNone = 0x0040,
+    fmCreate = 0xFFFF,
+};
+
+// A stream on an open file. fmShareCompat and fmShareExclusive grant no
+// sharing: the open takes an exclusive lock, and any other open of the same
+// file that asks for one, in this process or another, fails while it lasts.
+// fmCreate creates the file, or empties it once the lock is held.
+class TFileStream : public TStream {
+public:
+    TFileStream(const String& fileName, unsigned short mode);  // EFOpenError, EFCreateError
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t newSize) override;  // EWriteError
+
+    int Handle() const { return FHandle; }
+    const String& FileName() const { return FFileName; }
+
+protected:
+    String LastErrorText() const override { return FLastError; }
+
+private:
+    String FFileName;
+    int FHandle = -1;
+    String FLastError;
+};
+
+// A stream in memory.
+class TMemoryStream : public TStream {
+public:
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return static_cast<int64_t>(FData.size()); }
+    void SetSize(int64_t newSize) override;  // EOutOfMemory
+
+    uint8_t* Memory() { return FData.data(); }
+    const uint8_t* Memory() const { return FData.data(); }
+    void Clear();
+    // Replaces the contents with the whole source / file; position 0 after.
+    void LoadFromStream(TStream* source);
+    void LoadFromFile(const String& fileName);
+    // Writes the whole contents at the target's position.
+    void SaveToStream(TStream* target);
+    void SaveToFile(const String& fileName);
+
+private:
+    std::vector<uint8_t> FData;
+    int64_t FPosition = 0;
+};
