@@ -32,3 +32,8 @@ DECLARE_EXCEPTION(EZeroDivide, Exception);
 DECLARE_EXCEPTION(EOutOfMemory, Exception);
 DECLARE_EXCEPTION(EListError, Exception);
 DECLARE_EXCEPTION(EInvalidOperation, Exception);
+
+// The system's text for an errno value, as a sentence ("Permission denied.").
+String SysErrorMessage(int errorCode);
+// A failed operation on a file: `Cannot <action> file "<fileName>". <reason>`.
+String FileErrorMessage(const String& action, const String& fileName, const String& reason);

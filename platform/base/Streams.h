@@ -19,8 +19,8 @@ public:
 
     void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);
-    // Copies count bytes from source's position; a count of 0 copies the
-    // whole source from its beginning. Returns the bytes copied.
+    // Copies count bytes from source's position; a count of 0 (or less)
+    // copies the whole source from its beginning. Returns the bytes copied.
     int64_t CopyFrom(TStream* source, int64_t count);
 
     int64_t Position();
@@ -60,6 +60,7 @@ public:
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    // Cuts or extends the file; the position moves to the new end.
     void SetSize(int64_t newSize) override;  // EWriteError
 
     int Handle() const { return FHandle; }

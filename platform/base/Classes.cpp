@@ -1,0 +1,78 @@
+#include "base/Classes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
+
+#include "base/Exceptions.h"
+
+// TPersistent
+
+void TPersistent::Assign(TPersistent* source)
+{
+    if (source == nullptr)
+        throw EConvertError("Cannot assign nothing to a " + ClassName() + ".");
+    source->AssignTo(this);
+}
+
+void TPersistent::AssignTo(TPersistent* dest)
+{
+    throw EConvertError("Cannot assign a " + ClassName() + " to a " + dest->ClassName() + ".");
+}
+
+String TPersistent::ClassName() const
+{
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    String result = status == 0 && demangled != nullptr ? demangled : mangled;
+    std::free(demangled);
+    return result;
+}
+
+// TComponent
+
+TComponent::TComponent(TComponent* owner)
+{
+    if (owner != nullptr)
+        owner->InsertComponent(this);
+}
+
+TComponent::~TComponent()
+{
+    // Last first; each is taken off the list before it goes, so its own
+    // destructor does not come back to this list.
+    while (!FComponents.empty()) {
+        TComponent* component = FComponents.back();
+        FComponents.pop_back();
+        component->FOwner = nullptr;
+        delete component;
+    }
+    if (FOwner != nullptr)
+        FOwner->RemoveComponent(this);
+}
+
+TComponent* TComponent::Components(int index) const
+{
+    if (index < 0 || index >= ComponentCount())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return FComponents[static_cast<size_t>(index)];
+}
+
+void TComponent::InsertComponent(TComponent* component)
+{
+    if (component->FOwner != nullptr)
+        component->FOwner->RemoveComponent(component);
+    FComponents.push_back(component);
+    component->FOwner = this;
+}
+
+void TComponent::RemoveComponent(TComponent* component)
+{
+    const auto found = std::find(FComponents.begin(), FComponents.end(), component);
+    if (found != FComponents.end()) {
+        FComponents.erase(found);
+        component->FOwner = nullptr;
+    }
+}

@@ -1,0 +1,240 @@
+#include "base/FileSystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "base/SysUtils.h"
+
+bool FileExists(const String& fileName)
+{
+    struct stat st;
+    return stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const String& dirName)
+{
+    struct stat st;
+    return stat(dirName.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SetCurrentDir(const String& dirName)
+{
+    return chdir(dirName.c_str()) == 0;
+}
+
+String GetCurrentDir()
+{
+    std::vector<char> buffer(PATH_MAX);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return String();
+        buffer.resize(buffer.size() * 2);
+    }
+    return String(buffer.data());
+}
+
+bool DeleteFile(const String& fileName)
+{
+    return unlink(fileName.c_str()) == 0;
+}
+
+bool RenameFile(const String& oldName, const String& newName)
+{
+    if (renameat2(AT_FDCWD, oldName.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // File systems without the no-replace flag: a hard link fails on an
+    // existing name just as atomically.
+    if (link(oldName.c_str(), newName.c_str()) != 0)
+        return false;
+    unlink(oldName.c_str());
+    return true;
+}
+
+bool ReplaceFile(const String& oldName, const String& newName)
+{
+    return rename(oldName.c_str(), newName.c_str()) == 0;
+}
+
+int64_t FileSizeByName(const String& fileName)
+{
+    struct stat st;
+    if (stat(fileName.c_str(), &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+namespace {
+
+constexpr int64_t TicksPerSecond = 10000000;
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr int64_t EpochDifference = 11644473600LL;
+
+FILETIME FromTimespec(const timespec& ts)
+{
+    FILETIME result;
+    const int64_t seconds = static_cast<int64_t>(ts.tv_sec) + EpochDifference;
+    if (seconds < 0)
+        return result;  // before 1601: the earliest file time
+    if (seconds >= INT64_MAX / TicksPerSecond) {
+        result.Value = INT64_MAX;
+        return result;
+    }
+    result.Value = static_cast<uint64_t>(seconds * TicksPerSecond + ts.tv_nsec / 100);
+    return result;
+}
+
+}  // namespace
+
+bool FileTimeToLocalFileTime(const FILETIME& utc, FILETIME& local)
+{
+    if (utc.Value > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    const int64_t ticks = static_cast<int64_t>(utc.Value);
+    const time_t seconds = static_cast<time_t>(ticks / TicksPerSecond - EpochDifference);
+    struct tm fields;
+    if (localtime_r(&seconds, &fields) == nullptr)
+        return false;
+    const int64_t offset = static_cast<int64_t>(fields.tm_gmtoff) * TicksPerSecond;
+    if ((offset < 0 && ticks < -offset) || (offset > 0 && ticks > INT64_MAX - offset))
+        return false;
+    local.Value = static_cast<uint64_t>(ticks + offset);
+    return true;
+}
+
+bool FileTimeToSystemTime(const FILETIME& fileTime, SYSTEMTIME& systemTime)
+{
+    if (fileTime.Value > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    const int64_t ticks = static_cast<int64_t>(fileTime.Value);
+    const int64_t days = ticks / (TicksPerSecond * 86400);
+    const int64_t msOfDay = ticks % (TicksPerSecond * 86400) / 10000;
+
+    // Civil date from a day count (days since 0000-03-01 based eras).
+    const int64_t z = days - 134774 + 719468;  // days since 1970-01-01, shifted
+    const int64_t era = z / 146097;
+    const int64_t dayOfEra = z - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t mp = (5 * dayOfYear + 2) / 153;
+    const int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year > 30827)
+        return false;
+
+    systemTime.wYear = static_cast<uint16_t>(year);
+    systemTime.wMonth = static_cast<uint16_t>(month);
+    systemTime.wDay = static_cast<uint16_t>(day);
+    systemTime.wDayOfWeek = static_cast<uint16_t>((days + 1) % 7);  // 1601-01-01 was a Monday
+    systemTime.wHour = static_cast<uint16_t>(msOfDay / 3600000);
+    systemTime.wMinute = static_cast<uint16_t>(msOfDay / 60000 % 60);
+    systemTime.wSecond = static_cast<uint16_t>(msOfDay / 1000 % 60);
+    systemTime.wMilliseconds = static_cast<uint16_t>(msOfDay % 1000);
+    return true;
+}
+
+namespace {
+
+// Fills rec from the next entry that matches its mask and attributes.
+int FindMatchingFile(TSearchRec& rec)
+{
+    DIR* dir = static_cast<DIR*>(rec.FindHandle);
+    const bool matchAll = rec.Mask == "*" || rec.Mask == "*.*";
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr)
+            return errno != 0 ? errno : ENOENT;
+        const String name = entry->d_name;
+        const bool dots = name == "." || name == "..";
+        if (dots && (rec.ExcludeAttr & faDirectory))
+            continue;
+        if (!matchAll && fnmatch(rec.Mask.c_str(), name.c_str(), 0) != 0)
+            continue;
+
+        const String path = rec.Folder + name;
+        struct stat st;
+        // A link is described by its target; a broken one by itself.
+        if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0)
+            continue;  // gone since it was listed
+
+        int attr = 0;
+        if (S_ISDIR(st.st_mode))
+            attr |= faDirectory;
+        else if (S_ISREG(st.st_mode))
+            attr |= faArchive;
+        else
+            attr |= faSysFile;
+        if (name[0] == '.' && !dots)
+            attr |= faHidden;
+        if ((st.st_mode & S_IWUSR) == 0)
+            attr |= faReadOnly;
+        if (attr & rec.ExcludeAttr)
+            continue;
+
+        rec.Name = name;
+        rec.Attr = attr;
+        rec.Size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+        rec.LastWriteTime = FromTimespec(st.st_mtim);
+        return 0;
+    }
+}
+
+}  // namespace
+
+int FindFirst(const String& path, int attr, TSearchRec& rec)
+{
+    rec.FindHandle = nullptr;
+    rec.Folder = ExtractFilePath(path);
+    rec.Mask = ExtractFileName(path);
+    rec.ExcludeAttr = ~attr & (faHidden | faSysFile | faDirectory);
+    DIR* dir = opendir(rec.Folder.empty() ? "." : rec.Folder.c_str());
+    if (dir == nullptr)
+        return errno;
+    rec.FindHandle = dir;
+    const int result = FindMatchingFile(rec);
+    if (result != 0)
+        FindClose(rec);
+    return result;
+}
+
+int FindNext(TSearchRec& rec)
+{
+    if (rec.FindHandle == nullptr)
+        return EBADF;
+    return FindMatchingFile(rec);
+}
+
+void FindClose(TSearchRec& rec)
+{
+    if (rec.FindHandle != nullptr) {
+        closedir(static_cast<DIR*>(rec.FindHandle));
+        rec.FindHandle = nullptr;
+    }
+}
+
+int FileGetDate(int handle)
+{
+    struct stat st;
+    if (fstat(handle, &st) != 0)
+        return -1;
+    struct tm fields;
+    if (localtime_r(&st.st_mtim.tv_sec, &fields) == nullptr)
+        return -1;
+    const int year = fields.tm_year + 1900;
+    if (year < 1980 || year > 2107)
+        return -1;
+    const uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | (fields.tm_mon + 1) << 5 | fields.tm_mday);
+    const uint32_t time = static_cast<uint32_t>(fields.tm_hour << 11 | fields.tm_min << 5 | fields.tm_sec / 2);
+    return static_cast<int>(date << 16 | time);
+}
