@@ -1,0 +1,19 @@
+#pragma once
+
+#include "base/Types.h"
+#include "graphics/Graphics.h"
+
+// Conversions to Qt for the platform's own .cpp files (graphics and
+// widgets); the Qt types stay declared only.
+class QColor;
+class QFont;
+
+// The colour after ColorToRGB, opaque.
+QColor ToQColor(TColor color);
+// Family, pixel size, weight, slant, underline and strike-out of the font.
+// Needs a running QGuiApplication.
+QFont ToQFont(const TFont& font);
+// The installed family a font name is drawn with: MSPGothicFontName becomes
+// IPAPGothic, and a name that is not installed the system default family.
+// Needs a running QGuiApplication.
+String ResolveFontFamily(const String& name);
