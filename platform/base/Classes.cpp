@@ -26,9 +26,20 @@ String TPersistent::ClassName() const
     const char* mangled = typeid(*this).name();
     int status = 0;
     char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    String result = status == 0 && demangled != nullptr ? demangled : mangled;
+    const String full = status == 0 && demangled != nullptr ? demangled : mangled;
     std::free(demangled);
-    return result;
+    // The bare class name, without its namespaces.
+    size_t start = 0;
+    int depth = 0;
+    for (size_t i = 0; i < full.size(); ++i) {
+        if (full[i] == '<' || full[i] == '(')
+            ++depth;
+        else if (full[i] == '>' || full[i] == ')')
+            --depth;
+        else if (depth == 0 && full.compare(i, 2, "::") == 0)
+            start = i + 2;
+    }
+    return full.substr(start);
 }
 
 // TComponent
