@@ -77,7 +77,8 @@ public:
     void SaveToClipboardFormat(uint16_t& format, THandle& data, HPALETTE& palette) override;
 
     TPixelFormat PixelFormat() const { return FPixelFormat; }
-    // Every format but pfCustom, which raises EInvalidGraphic.
+    // Every format but pfCustom, which raises EInvalidGraphic. The palette
+    // stays for 1, 4 and 8 bits and is freed for the others.
     void SetPixelFormat(TPixelFormat format);
     // True for pf1bit. Setting true makes the bitmap pf1bit black and white
     // (palette dropped); setting false makes a pf1bit bitmap pfDevice.
@@ -100,7 +101,7 @@ private:
     int Stride() const;
     TColor FillColor() const;
     void Relayout(int width, int height);
-    void ConvertTo(TPixelFormat format);
+    void ConvertTo(TPixelFormat format, bool keepPalette);
     void ReleaseCanvasHandle();
     void ReplaceWith(TBitmap& other);
     void Clear();

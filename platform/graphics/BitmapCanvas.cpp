@@ -1,0 +1,90 @@
+#include "graphics/BitmapCanvas.h"
+
+#include <QImage>
+#include <QPainter>
+#include <vector>
+
+#include "graphics/PixelCodec.h"
+
+TBitmapCanvas::TBitmapCanvas(TBitmap* bitmap) : FBitmap(bitmap) {}
+
+TBitmapCanvas::~TBitmapCanvas() { ReleaseHandle(); }
+
+void TBitmapCanvas::ReleaseHandle()
+{
+    if (!FPainter) return;
+    SetHandle(nullptr);
+    FPainter.reset();
+    FImage.reset();
+}
+
+void TBitmapCanvas::CreateHandle()
+{
+    if (FBitmap->Empty()) {
+        // Nothing to draw on: a painter that every operation misses.
+        FImage = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
+        FPainter = std::make_unique<QPainter>(FImage.get());
+        FPainter->setClipRect(QRect());
+        SetHandle(FPainter.get());
+        return;
+    }
+    const TPixelFormat format = FBitmap->PixelFormat();
+    if (format != pf24bit && format != pf32bit && format != pfDevice) FBitmap->SetPixelFormat(pf24bit);
+    FImage = std::make_unique<QImage>(static_cast<uchar*>(FBitmap->ScanLine(0)), FBitmap->Width(),
+                                      FBitmap->Height(), FBitmap->Stride(),
+                                      FBitmap->PixelFormat() == pf24bit ? QImage::Format_BGR888
+                                                                        : QImage::Format_RGB32);
+    FPainter = std::make_unique<QPainter>(FImage.get());
+    SetHandle(FPainter.get());
+}
+
+TColor TBitmapCanvas::GetPixel(int x, int y) { return FBitmap->PixelColor(x, y); }
+
+void TBitmapCanvas::Changed()
+{
+    TCanvas::Changed();
+    FBitmap->Changed(FBitmap);
+}
+
+TCanvas* TBitmap::Canvas()
+{
+    if (!FCanvas) FCanvas = new TBitmapCanvas(this);
+    return FCanvas;
+}
+
+// For each of `target` positions, the source position under its centre.
+static std::vector<int> PickPositions(int source, int target, int first, int count)
+{
+    std::vector<int> positions(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        positions[i] = static_cast<int>((2 * int64_t(first + i) + 1) * source / (2 * int64_t(target)));
+    return positions;
+}
+
+void TBitmap::Draw(TCanvas* canvas, const TRect& rect)
+{
+    if (GetEmpty() || rect.IsEmpty()) return;
+    QPainter* painter = canvas->Handle();
+    // Only the part of rect the canvas can show is picked.
+    const TRect clip = canvas->ClipRect();
+    const QRect target(rect.Left, rect.Top, rect.Width(), rect.Height());
+    const QRect visible = target & QRect(clip.Left, clip.Top, clip.Width(), clip.Height());
+    if (visible.isEmpty()) return;
+
+    const std::vector<int> columns =
+        PickPositions(FWidth, target.width(), visible.left() - target.left(), visible.width());
+    const std::vector<int> rows =
+        PickPositions(FHeight, target.height(), visible.top() - target.top(), visible.height());
+    QImage picked(visible.size(), QImage::Format_RGB32);
+    const TPixelCodec codec(FPixelFormat, FPalette);
+    const size_t stride = static_cast<size_t>(Stride());
+    for (int y = 0; y < visible.height(); ++y) {
+        const uint8_t* source = FBits.get() + rows[y] * stride;
+        auto* line = reinterpret_cast<QRgb*>(picked.scanLine(y));
+        for (int x = 0; x < visible.width(); ++x) {
+            const TColor c = codec.Read(source, columns[x]);
+            line[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+        }
+    }
+    painter->drawImage(visible.topLeft(), picked);
+}
