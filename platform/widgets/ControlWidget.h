@@ -1,0 +1,16 @@
+#pragma once
+
+class QWidget;
+class TControl;
+
+// For the widgets library's own .cpp files.
+
+// A plain control window: paints through control's Paint and passes the
+// mouse input on to its notifications.
+QWidget* NewControlWidget(TControl* control);
+
+// The windows of a control, for the input simulation.
+struct TWidgetAccess {
+    static QWidget* Widget(TControl* control);
+    static QWidget* ClientWidget(TControl* control);
+};

@@ -1,0 +1,463 @@
+#include "widgets/Controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+#include <exception>
+
+#include "base/Exceptions.h"
+#include "graphics/Canvas.h"
+#include "widgets/ControlWidget.h"
+#include "widgets/Forms.h"
+#include "widgets/Guarded.h"
+
+// The window of a control: paints through the control's Paint and turns Qt's
+// mouse events into the control's notifications.
+class TControlWidget : public QWidget {
+public:
+    explicit TControlWidget(TControl* control) : FControl(control)
+    {
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        std::exception_ptr error;
+        {
+            QPainter painter(this);
+            try {
+                FControl->PaintWith(&painter);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        // Reported once the painter is closed, so an error box can paint.
+        if (error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                Application->HandleException(FControl);
+            }
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override { Press(event, false); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { Press(event, true); }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        TMouseButton button;
+        if (!ButtonOf(event->button(), button))
+            return;
+        const QPoint p = event->position().toPoint();
+        CallGuarded(FControl, [&] { FControl->HandleMouseUp(button, ShiftOf(event), p.x(), p.y()); });
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        const QPoint p = event->position().toPoint();
+        CallGuarded(FControl, [&] { FControl->MouseMove(ShiftOf(event), p.x(), p.y()); });
+    }
+
+private:
+    void Press(QMouseEvent* event, bool doubleClick)
+    {
+        // Accepted even when nothing handles it: a click belongs to the
+        // control under the mouse, never to its parent.
+        event->accept();
+        TMouseButton button;
+        if (!ButtonOf(event->button(), button))
+            return;
+        const QPoint p = event->position().toPoint();
+        CallGuarded(FControl, [&] {
+            FControl->HandleMouseDown(button, ShiftOf(event), p.x(), p.y(), doubleClick);
+        });
+    }
+
+    static bool ButtonOf(Qt::MouseButton qtButton, TMouseButton& button)
+    {
+        switch (qtButton) {
+        case Qt::LeftButton: button = mbLeft; return true;
+        case Qt::RightButton: button = mbRight; return true;
+        case Qt::MiddleButton: button = mbMiddle; return true;
+        default: return false;
+        }
+    }
+
+    static TShiftState ShiftOf(const QMouseEvent* event)
+    {
+        TShiftState shift;
+        const Qt::KeyboardModifiers keys = event->modifiers();
+        if (keys & Qt::ShiftModifier) shift << ssShift;
+        if (keys & Qt::AltModifier) shift << ssAlt;
+        if (keys & Qt::ControlModifier) shift << ssCtrl;
+        const Qt::MouseButtons buttons = event->buttons();
+        if (buttons & Qt::LeftButton) shift << ssLeft;
+        if (buttons & Qt::RightButton) shift << ssRight;
+        if (buttons & Qt::MiddleButton) shift << ssMiddle;
+        return shift;
+    }
+
+    TControl* FControl;
+};
+
+QWidget* NewControlWidget(TControl* control) { return new TControlWidget(control); }
+
+// ---------------------------------------------------------------- TControl
+
+TControl::TControl(TComponent* owner)
+    : TComponent(owner), FCanvas(new TCanvas), FFont(new TFont)
+{
+    FFont->SetOnChange([this](TObject*) {
+        if (!FTakingParentFont)
+            FParentFont = false;
+        FontChanged();
+    });
+}
+
+TControl::~TControl()
+{
+    if (FParent != nullptr)
+        FParent->RemoveControl(this);
+    delete FWidget;
+    delete FFont;
+    delete FCanvas;
+}
+
+QWidget* TControl::CreateWidget() { return new TControlWidget(this); }
+
+QWidget* TControl::Widget()
+{
+    if (FWidget == nullptr) {
+        Application->Initialize();
+        FWidget = CreateWidget();
+        if (FParent != nullptr)
+            FWidget->setParent(FParent->ClientWidget());
+        ApplyBounds();
+        FWidget->setEnabled(FEnabled);
+        ApplyVisibility();
+    }
+    return FWidget;
+}
+
+HWND TControl::Handle() { return reinterpret_cast<HWND>(Widget()); }
+
+void TControl::SetParent(TWinControl* parent)
+{
+    if (parent == FParent)
+        return;
+    for (TControl* p = parent; p != nullptr; p = p->FParent)
+        if (p == this)
+            throw EInvalidOperation("A control cannot be its own parent.");
+    if (FParent != nullptr)
+        FParent->RemoveControl(this);
+    FParent = parent;
+    if (parent == nullptr) {
+        if (FWidget != nullptr)
+            FWidget->setParent(nullptr);
+        return;
+    }
+    Widget()->setParent(parent->ClientWidget());
+    ApplyBounds();
+    ApplyVisibility();
+    ParentColorChanged();
+    ParentFontChanged();
+    parent->InsertControl(this);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    if (left == FLeft && top == FTop && width == FWidth && height == FHeight)
+        return;
+    const bool resized = width != FWidth || height != FHeight;
+    FLeft = left;
+    FTop = top;
+    FWidth = width;
+    FHeight = height;
+    ApplyBounds();
+    if (resized)
+        Resize();
+    NotifyParent();
+}
+
+// A window is placed by its frame's corner; the size is that of its inside.
+void TControl::ApplyBounds()
+{
+    if (FWidget == nullptr)
+        return;
+    if (IsTopLevel()) {
+        FWidget->move(FLeft, FTop);
+        FWidget->resize(FWidth, FHeight);
+    } else {
+        FWidget->setGeometry(FLeft, FTop, FWidth, FHeight);
+    }
+}
+
+void TControl::BoundsChangedBySystem(int left, int top, int width, int height)
+{
+    const bool resized = width != FWidth || height != FHeight;
+    FLeft = left;
+    FTop = top;
+    FWidth = width;
+    FHeight = height;
+    if (resized)
+        Resize();
+}
+
+void TControl::SetVisible(bool visible)
+{
+    if (visible == FVisible)
+        return;
+    FVisible = visible;
+    ApplyVisibility();
+    NotifyParent();
+}
+
+void TControl::ApplyVisibility()
+{
+    if (FWidget != nullptr)
+        FWidget->setVisible(FVisible && (FParent != nullptr || IsTopLevel()));
+}
+
+bool TControl::Showing() const
+{
+    if (!FVisible)
+        return false;
+    if (FParent != nullptr)
+        return FParent->Showing();
+    return IsTopLevel() && FWidget != nullptr && FWidget->isVisible();
+}
+
+void TControl::SetEnabled(bool enabled)
+{
+    FEnabled = enabled;
+    if (FWidget != nullptr)
+        FWidget->setEnabled(enabled);
+}
+
+void TControl::SetAlign(TAlign align)
+{
+    if (align == FAlign)
+        return;
+    FAlign = align;
+    NotifyParent();
+}
+
+void TControl::SetColor(TColor color)
+{
+    FParentColor = false;
+    if (color == FColor)
+        return;
+    FColor = color;
+    ColorChanged();
+}
+
+void TControl::SetParentColor(bool parentColor)
+{
+    FParentColor = parentColor;
+    ParentColorChanged();
+}
+
+void TControl::ParentColorChanged()
+{
+    if (FParentColor && FParent != nullptr && FParent->Color() != FColor) {
+        FColor = FParent->Color();
+        ColorChanged();
+    }
+}
+
+void TControl::SetParentFont(bool parentFont)
+{
+    FParentFont = parentFont;
+    ParentFontChanged();
+}
+
+void TControl::ParentFontChanged()
+{
+    if (!FParentFont || FParent == nullptr)
+        return;
+    FTakingParentFont = true;
+    try {
+        FFont->Assign(FParent->Font());
+    } catch (...) {
+        FTakingParentFont = false;
+        throw;
+    }
+    FTakingParentFont = false;
+}
+
+void TControl::SetText(const String& text)
+{
+    if (text == FText)
+        return;
+    FText = text;
+    TextChanged();
+}
+
+void TControl::SetHint(const String& hint) { FHint = hint; }
+
+void TControl::Invalidate()
+{
+    if (FWidget != nullptr)
+        FWidget->update();
+}
+
+void TControl::Update()
+{
+    if (FWidget != nullptr && FWidget->isVisible())
+        FWidget->repaint();
+}
+
+void TControl::RepaintControl()
+{
+    Invalidate();
+    Update();
+}
+
+void TControl::PaintWith(QPainter* painter)
+{
+    FCanvas->SetHandle(painter);
+    try {
+        Paint();
+    } catch (...) {
+        FCanvas->SetHandle(nullptr);
+        throw;
+    }
+    FCanvas->SetHandle(nullptr);
+}
+
+void TControl::Paint() {}
+
+void TControl::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+void TControl::DblClick()
+{
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseDown)
+        OnMouseDown(this, button, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y)
+{
+    if (OnMouseMove)
+        OnMouseMove(this, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseUp)
+        OnMouseUp(this, button, shift, x, y);
+}
+
+// A left press arms the click; the release fires it when it comes back
+// inside the control. The second press of a double click fires DblClick
+// instead and arms nothing, so a double click gives one Click.
+void TControl::HandleMouseDown(TMouseButton button, TShiftState shift, int x, int y, bool dbl)
+{
+    if (dbl) {
+        shift << ssDouble;
+        if (button == mbLeft)
+            DblClick();
+    } else if (button == mbLeft) {
+        FClicked = true;
+    }
+    MouseDown(button, shift, x, y);
+}
+
+void TControl::HandleMouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (button == mbLeft && FClicked) {
+        FClicked = false;
+        if (ClientRect().Contains(Point(x, y)))
+            Click();
+    }
+    MouseUp(button, shift, x, y);
+}
+
+void TControl::NotifyParent()
+{
+    if (FParent != nullptr)
+        FParent->ControlsChanged();
+}
+
+// ---------------------------------------------------------------- TWinControl
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl()
+{
+    while (!FControls.empty())
+        delete FControls.back();
+}
+
+TControl* TWinControl::Controls(int index) const
+{
+    if (index < 0 || index >= ControlCount())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return FControls[static_cast<size_t>(index)];
+}
+
+void TWinControl::InsertControl(TControl* control)
+{
+    FControls.push_back(control);
+    ControlsChanged();
+}
+
+void TWinControl::RemoveControl(TControl* control)
+{
+    for (auto it = FControls.begin(); it != FControls.end(); ++it) {
+        if (*it == control) {
+            FControls.erase(it);
+            control->FParent = nullptr;
+            ControlsChanged();
+            return;
+        }
+    }
+}
+
+void TWinControl::ControlsChanged() { AlignControls(); }
+
+void TWinControl::AlignControls()
+{
+    for (TControl* control : FControls)
+        if (control->Align() == alClient)
+            control->SetBounds(0, 0, ClientWidth(), ClientHeight());
+}
+
+void TWinControl::Resize() { AlignControls(); }
+
+void TWinControl::Paint()
+{
+    Canvas()->Brush()->SetColor(Color());
+    Canvas()->Brush()->SetStyle(bsSolid);
+    Canvas()->FillRect(ClientRect());
+}
+
+void TWinControl::FontChanged()
+{
+    TControl::FontChanged();
+    for (TControl* control : FControls)
+        control->ParentFontChanged();
+}
+
+void TWinControl::ColorChanged()
+{
+    TControl::ColorChanged();
+    for (TControl* control : FControls)
+        control->ParentColorChanged();
+}
+
+QWidget* TWidgetAccess::Widget(TControl* control) { return control->Widget(); }
+QWidget* TWidgetAccess::ClientWidget(TControl* control) { return control->ClientWidget(); }

@@ -1,0 +1,233 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "base/Classes.h"
+#include "base/Types.h"
+#include "graphics/Graphics.h"
+
+class QPainter;
+class QWidget;
+class TCanvas;
+class TWinControl;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+
+// The keys and mouse buttons held during a mouse action.
+class TShiftState {
+public:
+    TShiftState() = default;
+    TShiftState(std::initializer_list<TShiftStateItem> items)
+    {
+        for (TShiftStateItem item : items) *this << item;
+    }
+    bool Contains(TShiftStateItem item) const { return (FBits & Bit(item)) != 0; }
+    TShiftState& operator<<(TShiftStateItem item) { FBits |= Bit(item); return *this; }
+    bool operator==(const TShiftState& o) const { return FBits == o.FBits; }
+    bool operator!=(const TShiftState& o) const { return FBits != o.FBits; }
+
+private:
+    static unsigned Bit(TShiftStateItem item) { return 1u << static_cast<unsigned>(item); }
+    unsigned FBits = 0;
+};
+
+// alClient fills the parent's client area and follows its size.
+enum TAlign { alNone, alClient };
+
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+
+using TMouseEvent =
+    std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
+using TDragOverEvent = std::function<void(TObject* sender, TObject* source, int x, int y,
+                                          TDragState state, bool& accept)>;
+using TEndDragEvent = std::function<void(TObject* sender, TObject* target, int x, int y)>;
+
+// A window handle: an opaque value naming one control's window; 0 is none.
+using HWND = std::uintptr_t;
+
+// A visual control. Each control is shown through one window of its own,
+// placed in its parent's client area; a control without a parent is never
+// shown. Position and size are in the parent's client coordinates.
+//
+// Painting: the windowing system asks for it, and the control's virtual
+// Paint() draws through Canvas(), which is valid during Paint only.
+// Mouse actions reach the virtual notifications (MouseDown, MouseMove,
+// MouseUp, Click, DblClick); their base versions fire the On... events.
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* owner);
+    ~TControl() override;
+
+    TWinControl* Parent() const { return FParent; }
+    // Moves the control into parent's client area (null takes it out).
+    virtual void SetParent(TWinControl* parent);
+
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetLeft(int left) { SetBounds(left, FTop, FWidth, FHeight); }
+    void SetTop(int top) { SetBounds(FLeft, top, FWidth, FHeight); }
+    void SetWidth(int width) { SetBounds(FLeft, FTop, width, FHeight); }
+    void SetHeight(int height) { SetBounds(FLeft, FTop, FWidth, height); }
+    virtual void SetBounds(int left, int top, int width, int height);
+    TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
+    virtual int ClientWidth() const { return FWidth; }
+    virtual int ClientHeight() const { return FHeight; }
+    TRect ClientRect() const { return Rect(0, 0, ClientWidth(), ClientHeight()); }
+
+    bool Visible() const { return FVisible; }
+    virtual void SetVisible(bool visible);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    // Visible, and so are all its parents; a form counts when it is shown.
+    virtual bool Showing() const;
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool enabled);
+
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign align);
+
+    // The colour and the font follow the parent's until they are set.
+    TColor Color() const { return FColor; }
+    void SetColor(TColor color);
+    bool ParentColor() const { return FParentColor; }
+    void SetParentColor(bool parentColor);
+    TFont* Font() const { return FFont; }
+    void SetFont(TFont* font) { FFont->Assign(font); }
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool parentFont);
+
+    const String& Caption() const { return FText; }
+    void SetCaption(const String& caption) { SetText(caption); }
+    const String& GetText() const { return FText; }
+    void SetText(const String& text);
+    const String& Hint() const { return FHint; }
+    void SetHint(const String& hint);
+
+    // Marks the control for painting at the next pass of the message loop.
+    void Invalidate();
+    // Paints the marked parts now.
+    void Update();
+    // Invalidate, then Update. (The name leaves `Repaint` free for
+    // subclasses that publish a property of that name.)
+    void RepaintControl();
+
+    // Valid during Paint; outside it, drawing raises EInvalidOperation.
+    TCanvas* Canvas() const { return FCanvas; }
+
+    // The control's window, made now if it does not exist yet.
+    HWND Handle();
+    bool HandleAllocated() const { return FWidget != nullptr; }
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+
+protected:
+    virtual void Paint();
+    virtual void Click();
+    virtual void DblClick();
+    // x and y in the control's client coordinates.
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void MouseMove(TShiftState shift, int x, int y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // After the size changed.
+    virtual void Resize() {}
+    // After Caption / Text changed.
+    virtual void TextChanged() { Invalidate(); }
+    // After the font changed, from the parent or directly.
+    virtual void FontChanged() { Invalidate(); }
+    virtual void ColorChanged() { Invalidate(); }
+
+    // Makes the window: the base makes a plain one that paints through Paint
+    // and passes mouse input on. Called once, not from a constructor.
+    virtual QWidget* CreateWidget();
+    // The window; made when first needed.
+    QWidget* Widget();
+    // Where children's windows go and mouse input arrives; the control's own
+    // window unless a subclass builds a frame around its client area.
+    virtual QWidget* ClientWidget() { return Widget(); }
+    // Forms have a window of their own instead of a place in a parent.
+    virtual bool IsTopLevel() const { return false; }
+    // Windowed controls make their window at construction; graphic controls
+    // (images, labels) only when they get a parent.
+    void HandleNeeded() { Widget(); }
+
+    // The windowing system moved or resized the window (forms).
+    void BoundsChangedBySystem(int left, int top, int width, int height);
+
+    // Called by the parent when its colour or font changes.
+    void ParentColorChanged();
+    void ParentFontChanged();
+
+private:
+    friend class TWinControl;
+    friend class TControlWidget;
+    friend struct TWidgetAccess;
+
+    void ApplyBounds();
+    void ApplyVisibility();
+    void PaintWith(QPainter* painter);
+    void NotifyParent();
+    void HandleMouseDown(TMouseButton button, TShiftState shift, int x, int y, bool dbl);
+    void HandleMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+
+    TWinControl* FParent = nullptr;
+    QWidget* FWidget = nullptr;
+    TCanvas* FCanvas;
+    TFont* FFont;
+    int FLeft = 0;
+    int FTop = 0;
+    int FWidth = 0;
+    int FHeight = 0;
+    bool FVisible = true;
+    bool FEnabled = true;
+    TAlign FAlign = alNone;
+    TColor FColor = clBtnFace;
+    bool FParentColor = true;
+    bool FParentFont = true;
+    bool FTakingParentFont = false;
+    bool FClicked = false;
+    String FText;
+    String FHint;
+};
+
+// A control that holds other controls. Destroying it destroys the controls
+// it holds, whoever owns them.
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TComponent* owner);
+    ~TWinControl() override;
+
+    int ControlCount() const { return static_cast<int>(FControls.size()); }
+    TControl* Controls(int index) const;  // EListError
+
+protected:
+    // After a child was added, removed, moved, resized, shown or hidden.
+    virtual void ControlsChanged();
+    // Places the alClient children over the client area.
+    void AlignControls();
+
+    // Fills the client area with Color.
+    void Paint() override;
+    void Resize() override;
+    void FontChanged() override;
+    void ColorChanged() override;
+
+private:
+    friend class TControl;
+
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+
+    std::vector<TControl*> FControls;
+};

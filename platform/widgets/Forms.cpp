@@ -1,0 +1,381 @@
+#include "widgets/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "base/SysUtils.h"
+#include "widgets/ControlWidget.h"
+#include "widgets/Guarded.h"
+#include "widgets/Menus.h"
+
+// The frame of a form: the menu bar above a scroll area whose widget is the
+// client area.
+class TFormWindow : public QWidget {
+public:
+    explicit TFormWindow(TForm* form) : FForm(form)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        FScrollArea = new TClientScrollArea(form);
+        FScrollArea->setFrameShape(QFrame::NoFrame);
+        FScrollArea->setWidgetResizable(false);
+        FScrollArea->setWidget(NewControlWidget(form));
+        layout->addWidget(FScrollArea);
+    }
+
+    QScrollArea* ScrollArea() const { return FScrollArea; }
+
+protected:
+    // The close box, the window manager or Close: the form decides, and hides
+    // itself when it may close.
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        CallGuarded(FForm, [this] { FForm->Close(); });
+    }
+
+    void resizeEvent(QResizeEvent*) override { Moved(); }
+    void moveEvent(QMoveEvent*) override { Moved(); }
+
+private:
+    class TClientScrollArea : public QScrollArea {
+    public:
+        explicit TClientScrollArea(TForm* form) : FForm(form) {}
+
+    protected:
+        void resizeEvent(QResizeEvent* event) override
+        {
+            QScrollArea::resizeEvent(event);
+            FForm->UpdateScrollRange();
+        }
+
+    private:
+        TForm* FForm;
+    };
+
+    void Moved()
+    {
+        FForm->BoundsChangedBySystem(x(), y(), width(), height());
+    }
+
+    TForm* FForm;
+    QScrollArea* FScrollArea;
+};
+
+// ---------------------------------------------------------------- TControlScrollBar
+
+void TControlScrollBar::SetVisible(bool visible)
+{
+    if (visible == FVisible)
+        return;
+    FVisible = visible;
+    FForm->UpdateScrollRange();
+}
+
+int TControlScrollBar::Position() const
+{
+    if (FForm->FScrollArea == nullptr)
+        return 0;
+    const QScrollBar* bar = FVertical ? FForm->FScrollArea->verticalScrollBar()
+                                      : FForm->FScrollArea->horizontalScrollBar();
+    return bar->value();
+}
+
+bool TControlScrollBar::IsScrollBarVisible() const
+{
+    if (FForm->FScrollArea == nullptr)
+        return false;
+    const Qt::ScrollBarPolicy policy = FVertical
+                                           ? FForm->FScrollArea->verticalScrollBarPolicy()
+                                           : FForm->FScrollArea->horizontalScrollBarPolicy();
+    return policy == Qt::ScrollBarAlwaysOn;
+}
+
+// ---------------------------------------------------------------- TForm
+
+TForm::TForm(TComponent* owner) : TWinControl(owner)
+{
+    FVertScrollBar.FVertical = true;
+    SetVisible(false);
+    SetParentColor(false);
+    HandleNeeded();
+    SetBounds(0, 0, 320, 240);
+}
+
+TForm::~TForm()
+{
+    if (FMenu != nullptr)
+        SetMenu(nullptr);
+    if (Application->FMainForm == this)
+        Application->FMainForm = nullptr;
+}
+
+QWidget* TForm::CreateWidget()
+{
+    auto* window = new TFormWindow(this);
+    FScrollArea = window->ScrollArea();
+    FClientArea = FScrollArea->widget();
+    window->setWindowTitle(QString::fromStdString(Caption()));
+    FWindow = window;
+    ApplyWindowFlags();
+    return window;
+}
+
+QWidget* TForm::ClientWidget()
+{
+    Widget();
+    return FClientArea;
+}
+
+bool TForm::Showing() const { return Visible() && FWindow != nullptr && FWindow->isVisible(); }
+
+void TForm::SetClientWidth(int width)
+{
+    const int bar = FVertScrollBar.IsScrollBarVisible() ? Width() - FClientWidth : 0;
+    SetWidth(width + bar);
+}
+
+void TForm::SetClientHeight(int height)
+{
+    const int bar = FHorzScrollBar.IsScrollBarVisible() ? Height() - MenuBarHeight() - FClientHeight : 0;
+    SetHeight(height + MenuBarHeight() + bar);
+}
+
+void TForm::SetBorderIcons(TBorderIcons icons)
+{
+    FBorderIcons = icons;
+    ApplyWindowFlags();
+}
+
+void TForm::ApplyWindowFlags()
+{
+    if (FWindow == nullptr)
+        return;
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (FBorderIcons.Contains(biSystemMenu))
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (FBorderIcons.Contains(biMinimize))
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (FBorderIcons.Contains(biMaximize))
+        flags |= Qt::WindowMaximizeButtonHint;
+    // Changing the flags hides a window; show it again if it was shown.
+    const bool shown = FWindow->isVisible();
+    FWindow->setWindowFlags(flags);
+    if (shown)
+        FWindow->show();
+}
+
+void TForm::SetMenu(TMainMenu* menu)
+{
+    if (menu == FMenu)
+        return;
+    auto* layout = static_cast<QVBoxLayout*>(FWindow->layout());
+    if (FMenu != nullptr) {
+        layout->setMenuBar(nullptr);
+        FMenu->FMenuBar->hide();
+        FMenu->FMenuBar->setParent(nullptr);
+        FMenu->FForm = nullptr;
+    }
+    FMenu = menu;
+    if (menu != nullptr) {
+        if (menu->FForm != nullptr)
+            menu->FForm->SetMenu(nullptr);
+        menu->FForm = this;
+        layout->setMenuBar(menu->FMenuBar);
+        menu->FMenuBar->show();
+    }
+    UpdateScrollRange();
+}
+
+int TForm::MenuBarHeight() const
+{
+    if (FMenu == nullptr)
+        return 0;
+    return FMenu->FMenuBar->heightForWidth(std::max(Width(), 1));
+}
+
+void TForm::Close()
+{
+    if (!CloseQuery())
+        return;
+    Hide();
+    if (Application->MainForm() == this)
+        Application->Terminate();
+}
+
+bool TForm::CloseQuery()
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::ControlsChanged() { UpdateScrollRange(); }
+
+void TForm::Resize() { UpdateScrollRange(); }
+
+void TForm::TextChanged()
+{
+    if (FWindow != nullptr)
+        FWindow->setWindowTitle(QString::fromStdString(Caption()));
+}
+
+// The client area is the window below the menu bar less the scroll bars that
+// are needed; the scrolled widget spans the client area and every control
+// placed on it (only the client area's width when horizontal scrolling is
+// off). The scroll bars are switched explicitly so that ClientWidth and
+// ClientHeight are right before the window is ever laid out.
+void TForm::UpdateScrollRange()
+{
+    if (FScrollArea == nullptr || FUpdatingRange)
+        return;
+    FUpdatingRange = true;
+    int right = 0;
+    int bottom = 0;
+    for (int i = 0; i < ControlCount(); ++i) {
+        const TControl* control = Controls(i);
+        if (control->Visible() && control->Align() == alNone) {
+            right = std::max(right, control->Left() + control->Width());
+            bottom = std::max(bottom, control->Top() + control->Height());
+        }
+    }
+    const int extent = FScrollArea->verticalScrollBar()->sizeHint().width();
+    int width = Width();
+    int height = Height() - MenuBarHeight();
+    bool vertical = FVertScrollBar.Visible() && bottom > height;
+    if (vertical)
+        width -= extent;
+    const bool horizontal = FHorzScrollBar.Visible() && right > width;
+    if (horizontal) {
+        height -= extent;
+        if (!vertical && FVertScrollBar.Visible() && bottom > height) {
+            vertical = true;
+            width -= extent;
+        }
+    }
+    FScrollArea->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    FScrollArea->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn
+                                                         : Qt::ScrollBarAlwaysOff);
+    FClientWidth = std::max(width, 0);
+    FClientHeight = std::max(height, 0);
+    FClientArea->resize(horizontal ? std::max(FClientWidth, right) : FClientWidth,
+                        std::max(FClientHeight, bottom));
+    AlignControls();
+    FUpdatingRange = false;
+}
+
+// ---------------------------------------------------------------- TApplication
+
+namespace {
+TApplication TheApplication(nullptr);
+
+// QApplication keeps references to these for its whole life.
+int QtArgc = 1;
+char QtProgramName[] = "thumbview";
+char* QtArgv[] = {QtProgramName, nullptr};
+}  // namespace
+
+TApplication* Application = &TheApplication;
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
+
+TApplication::~TApplication()
+{
+    // The forms and controls go before the windowing system they live in.
+    while (ComponentCount() > 0)
+        delete Components(ComponentCount() - 1);
+    delete QCoreApplication::instance();
+}
+
+void TApplication::Initialize()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    auto* app = new QApplication(QtArgc, QtArgv);
+    // Run ends with the main form, not with the last window.
+    app->setQuitOnLastWindowClosed(false);
+}
+
+void TApplication::Run()
+{
+    Initialize();
+    if (FMainForm != nullptr)
+        FMainForm->Show();
+    if (FTerminated)
+        return;
+    QEventLoop loop;
+    FLoop = &loop;
+    loop.exec();
+    FLoop = nullptr;
+}
+
+void TApplication::Terminate()
+{
+    FTerminated = true;
+    if (FLoop != nullptr)
+        FLoop->quit();
+}
+
+void TApplication::ProcessMessages()
+{
+    Initialize();
+    QCoreApplication::processEvents();
+}
+
+void TApplication::HandleException(TObject* sender)
+{
+    try {
+        throw;
+    } catch (Exception& e) {
+        Report(sender, e);
+    } catch (std::exception& e) {
+        Exception wrapped(e.what());
+        Report(sender, wrapped);
+    } catch (...) {
+        Exception wrapped("An unknown error occurred.");
+        Report(sender, wrapped);
+    }
+}
+
+void TApplication::Report(TObject* sender, Exception& e)
+{
+    if (!OnException) {
+        ShowException(e);
+        return;
+    }
+    try {
+        OnException(sender, e);
+    } catch (Exception& again) {
+        ShowException(again);
+    } catch (std::exception& again) {
+        ShowException(Exception(again.what()));
+    } catch (...) {
+        ShowException(Exception("An unknown error occurred."));
+    }
+}
+
+void TApplication::ShowException(const Exception& e)
+{
+    Initialize();
+    String text = e.Message();
+    if (!text.empty() && text.back() != '.')
+        text += '.';
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()),
+                    QString::fromStdString(text), QMessageBox::Ok);
+    box.exec();
+}
+
+String TApplication::Title() const
+{
+    const String name = ExtractFileName(ParamStr(0));
+    return name.substr(0, name.size() - ExtractFileExt(name).size());
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "widgets/Controls.h"
+
+class QEventLoop;
+class QScrollArea;
+class TMainMenu;
+class TForm;
+
+enum TBorderIcon { biSystemMenu, biMinimize, biMaximize };
+
+class TBorderIcons {
+public:
+    TBorderIcons() = default;
+    TBorderIcons(std::initializer_list<TBorderIcon> icons)
+    {
+        for (TBorderIcon icon : icons) *this << icon;
+    }
+    bool Contains(TBorderIcon icon) const { return (FBits & Bit(icon)) != 0; }
+    TBorderIcons& operator<<(TBorderIcon icon) { FBits |= Bit(icon); return *this; }
+    bool operator==(const TBorderIcons& o) const { return FBits == o.FBits; }
+
+private:
+    static unsigned Bit(TBorderIcon icon) { return 1u << static_cast<unsigned>(icon); }
+    unsigned FBits = 0;
+};
+
+// One scroll bar of a form. A visible one appears when the form's controls
+// reach past the client area in its direction; a hidden one never appears.
+class TControlScrollBar {
+public:
+    explicit TControlScrollBar(TForm* form) : FForm(form) {}
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool visible);
+    // Where the client area is scrolled to, in pixels.
+    int Position() const;
+    // Whether the scroll bar is on screen now.
+    bool IsScrollBarVisible() const;
+
+private:
+    friend class TForm;
+    TForm* FForm;
+    bool FVisible = true;
+    bool FVertical = false;
+};
+
+using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
+
+// A top-level window with an optional menu bar above a client area that
+// scrolls: controls placed below or right of it bring up the scroll bars,
+// and the mouse wheel scrolls. Left and Top place the window's frame,
+// Width and Height are the size of its inside (menu bar and client area).
+// A new form is hidden.
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    int ClientWidth() const override { return FClientWidth; }
+    int ClientHeight() const override { return FClientHeight; }
+    // Size the window so that the client area (without scroll bars) gets
+    // the given size.
+    void SetClientWidth(int width);
+    void SetClientHeight(int height);
+
+    TBorderIcons BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(TBorderIcons icons);
+    TMainMenu* Menu() const { return FMenu; }
+    // The window keeps its size; the client area gives the menu bar room.
+    void SetMenu(TMainMenu* menu);
+    TControlScrollBar* HorzScrollBar() { return &FHorzScrollBar; }
+    TControlScrollBar* VertScrollBar() { return &FVertScrollBar; }
+
+    bool Showing() const override;
+    // Asks CloseQuery; when it allows, hides the form, and closing the main
+    // form ends the application's Run.
+    void Close();
+    // OnCloseQuery with CanClose true at first.
+    virtual bool CloseQuery();
+
+    TCloseQueryEvent OnCloseQuery;
+
+protected:
+    QWidget* CreateWidget() override;
+    QWidget* ClientWidget() override;
+    bool IsTopLevel() const override { return true; }
+    void ControlsChanged() override;
+    void Resize() override;
+    void TextChanged() override;
+
+private:
+    friend class TControlScrollBar;
+    friend class TMainMenu;
+    friend class TFormWindow;
+
+    void UpdateScrollRange();
+    int MenuBarHeight() const;
+    void ApplyWindowFlags();
+
+    QWidget* FWindow = nullptr;
+    QScrollArea* FScrollArea = nullptr;
+    QWidget* FClientArea = nullptr;
+    TMainMenu* FMenu = nullptr;
+    TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
+    TControlScrollBar FHorzScrollBar{this};
+    TControlScrollBar FVertScrollBar{this};
+    int FClientWidth = 0;
+    int FClientHeight = 0;
+    bool FUpdatingRange = false;
+};
+
+using TExceptionEvent = std::function<void(TObject* sender, Exception& e)>;
+
+// The program: its message loop, its forms and the handling of exceptions
+// that leave event handlers. It owns what is created with it as owner (the
+// forms of CreateForm); they are destroyed with it, at the end of the
+// program.
+class TApplication : public TComponent {
+public:
+    explicit TApplication(TComponent* owner);
+    ~TApplication() override;
+
+    // Makes the windowing system ready; controls also do it on first need.
+    void Initialize();
+    // Creates a form of class T owned by the application and stores it in
+    // reference; the first form created is the main form.
+    template <class T>
+    void CreateForm(T*& reference)
+    {
+        T* form = new T(this);
+        reference = form;
+        if (FMainForm == nullptr)
+            FMainForm = form;
+    }
+    TForm* MainForm() const { return FMainForm; }
+
+    // Shows the main form and runs the message loop until Terminate; closing
+    // the main form terminates.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+    // Handles the messages waiting now, then returns. Any event handler may
+    // run inside it.
+    void ProcessMessages();
+
+    // Call from inside a catch handler: passes the exception being handled to
+    // OnException when one is assigned, else shows it with ShowException.
+    // Exceptions of other kinds are wrapped in an Exception.
+    void HandleException(TObject* sender);
+    // The standard error box: the message in a modal box with an OK button.
+    void ShowException(const Exception& e);
+    // The executable's name without extension.
+    String Title() const;
+
+    TExceptionEvent OnException;
+
+private:
+    friend class TForm;
+
+    void Report(TObject* sender, Exception& e);
+
+    TForm* FMainForm = nullptr;
+    QEventLoop* FLoop = nullptr;
+    bool FTerminated = false;
+};
+
+extern TApplication* Application;

@@ -1,0 +1,106 @@
+#include "widgets/Menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "base/Exceptions.h"
+#include "widgets/Forms.h"
+#include "widgets/Guarded.h"
+
+// ---------------------------------------------------------------- TMenuItem
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner)
+{
+    Application->Initialize();
+    FAction = new QAction();
+    QObject::connect(FAction, &QAction::triggered, [this] { CallGuarded(this, [this] { Click(); }); });
+}
+
+TMenuItem::~TMenuItem()
+{
+    while (!FItems.empty())
+        delete FItems.back();
+    if (FParent != nullptr)
+        FParent->Remove(this);
+    delete FAction;
+    delete FMenu;
+}
+
+void TMenuItem::SetCaption(const String& caption)
+{
+    FCaption = caption;
+    FAction->setText(QString::fromStdString(caption));
+}
+
+void TMenuItem::SetEnabled(bool enabled)
+{
+    FEnabled = enabled;
+    FAction->setEnabled(enabled);
+}
+
+QWidget* TMenuItem::DropDown()
+{
+    if (FMenuBar != nullptr)
+        return FMenuBar;
+    if (FMenu == nullptr) {
+        FMenu = new QMenu();
+        FAction->setMenu(FMenu);
+        QObject::connect(FMenu, &QMenu::aboutToShow,
+                         [this] { CallGuarded(this, [this] { Click(); }); });
+    }
+    return FMenu;
+}
+
+void TMenuItem::Add(TMenuItem* item)
+{
+    if (item->FParent != nullptr)
+        item->FParent->Remove(item);
+    FItems.push_back(item);
+    item->FParent = this;
+    DropDown()->addAction(item->FAction);
+}
+
+void TMenuItem::Remove(TMenuItem* item)
+{
+    for (auto it = FItems.begin(); it != FItems.end(); ++it) {
+        if (*it == item) {
+            FItems.erase(it);
+            DropDown()->removeAction(item->FAction);
+            item->FParent = nullptr;
+            return;
+        }
+    }
+}
+
+TMenuItem* TMenuItem::Items(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return FItems[static_cast<size_t>(index)];
+}
+
+void TMenuItem::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+// ---------------------------------------------------------------- TMainMenu
+
+TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner)
+{
+    Application->Initialize();
+    FMenuBar = new QMenuBar();
+    FMenuBar->setNativeMenuBar(false);
+    FItems = new TMenuItem(nullptr);
+    FItems->FMenuBar = FMenuBar;
+}
+
+TMainMenu::~TMainMenu()
+{
+    if (FForm != nullptr)
+        FForm->SetMenu(nullptr);
+    delete FItems;
+    delete FMenuBar;
+}
