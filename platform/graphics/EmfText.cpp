@@ -1,0 +1,125 @@
+#include "graphics/EmfText.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTransform>
+
+#include <cmath>
+
+#include "graphics/EmfRecords.h"
+
+namespace {
+
+// Glyphs are laid out at this pixel size and scaled to the font's height, so
+// that fractional heights keep their proportions.
+constexpr int LayoutPixelSize = 64;
+
+QColor ToQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+QFont MakeFont(const TEmfFont& f) {
+    QFont font(QString::fromStdString(EmfFontFamily(f.FaceName)));
+    font.setPixelSize(LayoutPixelSize);
+    int weight = f.Weight <= 0 ? 400 : std::clamp(f.Weight, 100, 900);
+    font.setWeight(QFont::Weight(weight));
+    font.setItalic(f.Italic);
+    font.setUnderline(f.Underline);
+    font.setStrikeOut(f.StrikeOut);
+    font.setKerning(false);
+    return font;
+}
+
+}  // namespace
+
+std::string EmfFontFamily(const std::u16string& faceName) {
+    QString face = QString::fromUtf16(faceName.data(), qsizetype(faceName.size()));
+    static const struct {
+        const char* Windows;
+        const char* Installed;
+    } substitutes[] = {
+        {"Arial", "Liberation Sans"},
+        {"Helvetica", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Times", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+        {"Courier", "Liberation Mono"},
+    };
+    for (const auto& s : substitutes) {
+        if (face.compare(QLatin1String(s.Windows), Qt::CaseInsensitive) == 0) {
+            if (QFontDatabase::hasFamily(QLatin1String(s.Installed))) return s.Installed;
+            break;
+        }
+    }
+    return face.toStdString();
+}
+
+double DrawEmfText(QPainter& painter, const QTransform& toTarget, const TEmfTextRun& run) {
+    QFont font = MakeFont(run.Font);
+    QFontMetricsF metrics(font);
+
+    // Local axes at the reference point: x along the logical x axis, y down
+    // the page; a mirrored mapping turns one axis back so glyphs stay upright.
+    QPointF origin = toTarget.map(QPointF(run.X, run.Y));
+    QPointF ux = toTarget.map(QPointF(run.X + 1, run.Y)) - origin;
+    QPointF vy = toTarget.map(QPointF(run.X, run.Y + 1)) - origin;
+    if (ux.x() * vy.y() - ux.y() * vy.x() < 0) {
+        if (std::fabs(ux.x()) >= std::fabs(ux.y()) && ux.x() < 0)
+            ux = -ux;
+        else
+            vy = -vy;
+    }
+    QTransform local(ux.x(), ux.y(), vy.x(), vy.y(), origin.x(), origin.y());
+    QTransform rotated = QTransform().rotate(-run.Font.Escapement / 10.0) * local;
+
+    // Logical height: negative counts the characters alone, positive the cell.
+    double height = run.Font.Height == 0 ? 12 : std::fabs(double(run.Font.Height));
+    double emHeight = run.Font.Height > 0 ? height * LayoutPixelSize / (metrics.ascent() + metrics.descent()) : height;
+    double scale = emHeight / LayoutPixelSize;
+    double xScale = scale;
+    if (run.Font.Width > 0 && metrics.averageCharWidth() > 0)
+        xScale = run.Font.Width / metrics.averageCharWidth();
+
+    QString text = QString::fromUtf16(run.Text.data(), qsizetype(run.Text.size()));
+    double width = 0;
+    if (!run.Dx.empty()) {
+        for (double d : run.Dx) width += d;
+    } else {
+        width = metrics.horizontalAdvance(text) * xScale;
+    }
+    double x0 = 0;
+    if ((run.Align & TA_HORIZONTAL) == TA_CENTER)
+        x0 = -width / 2;
+    else if (run.Align & TA_RIGHT)
+        x0 = -width;
+    double ascent = metrics.ascent() * scale, descent = metrics.descent() * scale;
+    double baseline = 0;
+    if ((run.Align & TA_VERTICAL) == TA_BASELINE)
+        baseline = 0;
+    else if (run.Align & TA_BOTTOM)
+        baseline = -descent;
+    else
+        baseline = ascent;
+
+    painter.save();
+    painter.setTransform(rotated);
+    if (run.OpaqueBackground)
+        painter.fillRect(QRectF(x0, baseline - ascent, width, ascent + descent), ToQColor(run.BkColor));
+    painter.setFont(font);
+    painter.setPen(ToQColor(run.TextColor));
+    QTransform glyphScale = QTransform::fromScale(xScale, scale);
+    if (run.Dx.empty()) {
+        painter.setTransform(glyphScale * QTransform::fromTranslate(x0, baseline) * rotated);
+        painter.drawText(QPointF(0, 0), text);
+    } else {
+        double x = x0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            painter.setTransform(glyphScale * QTransform::fromTranslate(x, baseline) * rotated);
+            painter.drawText(QPointF(0, 0), text.mid(i, length));
+            for (qsizetype k = 0; k < length && size_t(i + k) < run.Dx.size(); ++k) x += run.Dx[size_t(i + k)];
+            i += length - 1;
+        }
+    }
+    painter.restore();
+    return width;
+}
