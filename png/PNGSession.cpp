@@ -1,0 +1,100 @@
+#include "png/PNGSession.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include "base/Streams.h"
+#include "graphics/Graphic.h"
+#include "graphics/Limits.h"
+
+namespace {
+
+// A stream that raises is treated as one that moved nothing: an exception
+// must not pass through libpng's frames.
+int64_t Transfer(png_structp png, png_bytep data, size_t length, bool writing)
+{
+    auto* stream = static_cast<TStream*>(png_get_io_ptr(png));
+    const auto count = static_cast<int64_t>(length);
+    try {
+        return writing ? stream->Write(data, count) : stream->Read(data, count);
+    } catch (...) {
+        return -1;
+    }
+}
+
+void ReadFromStream(png_structp png, png_bytep data, size_t length)
+{
+    if (Transfer(png, data, length, false) != static_cast<int64_t>(length))
+        png_error(png, "Read Error");
+}
+
+void WriteToStream(png_structp png, png_bytep data, size_t length)
+{
+    if (Transfer(png, data, length, true) != static_cast<int64_t>(length))
+        png_error(png, "Write Error");
+}
+
+void FlushStream(png_structp) {}
+
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+// The only frame that sees setjmp: the error handler jumps back here, over
+// libpng's frames and the step's, none of which holds a destructor.
+bool Guarded(png_structp png, png_infop info, TPngStep step, void* data)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    step(png, info, data);
+    return true;
+}
+
+}  // namespace
+
+TPngSession::TPngSession(TDirection direction, TStream* stream) : FDirection(direction)
+{
+    if (direction == Reading) {
+        FPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, OnError, IgnoreWarning);
+        if (!FPng)
+            return;
+        png_set_read_fn(FPng, stream, ReadFromStream);
+        // libpng refuses larger sides while reading the header, before any
+        // pixel memory exists.
+        png_set_user_limits(FPng, MaxImageSide, MaxImageSide);
+    } else {
+        FPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, IgnoreWarning);
+        if (!FPng)
+            return;
+        png_set_write_fn(FPng, stream, WriteToStream, FlushStream);
+    }
+    FInfo = png_create_info_struct(FPng);
+    if (!FInfo)
+        Release();
+}
+
+void TPngSession::Release()
+{
+    if (!FPng)
+        return;
+    if (FDirection == Reading)
+        png_destroy_read_struct(&FPng, FInfo ? &FInfo : nullptr, nullptr);
+    else
+        png_destroy_write_struct(&FPng, FInfo ? &FInfo : nullptr);
+    FPng = nullptr;
+    FInfo = nullptr;
+}
+
+void TPngSession::Run(TPngStep step, void* data)
+{
+    if (Guarded(FPng, FInfo, step, data))
+        return;
+    const String message = FMessage;
+    Release();
+    throw EInvalidGraphic(message);
+}
+
+void TPngSession::OnError(png_structp png, png_const_charp message)
+{
+    auto* session = static_cast<TPngSession*>(png_get_error_ptr(png));
+    std::snprintf(session->FMessage, sizeof session->FMessage, "%s", message);
+    png_longjmp(png, 1);
+}
