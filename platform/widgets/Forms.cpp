@@ -290,10 +290,9 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
 
 TApplication::~TApplication()
 {
-    // The forms and controls go before the windowing system they live in.
+    // The forms and controls go while the windowing system still runs.
     while (ComponentCount() > 0)
         delete Components(ComponentCount() - 1);
-    delete QCoreApplication::instance();
 }
 
 void TApplication::Initialize()

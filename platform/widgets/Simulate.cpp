@@ -139,10 +139,18 @@ void SimulateDblClick(TControl* control, int x, int y)
 void SimulateWheel(TControl* control, int x, int y, int delta)
 {
     QPoint global;
-    QWidget* target = Target(control, x, y, global);
-    QWheelEvent event(target->mapFromGlobal(QPointF(global)), QPointF(global), QPoint(),
-                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &event);
+    // Qt passes only the windowing system's own wheel events up to the
+    // parents; do what it does for those.
+    for (QWidget* target = Target(control, x, y, global); target != nullptr;
+         target = target->isWindow() ? nullptr : target->parentWidget()) {
+        QWheelEvent event(target->mapFromGlobal(QPointF(global)), QPointF(global), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        event.ignore();
+        QApplication::sendEvent(target, &event);
+        if (event.isAccepted())
+            return;
+    }
 }
 
 void SimulateOpenMenu(TMenuItem* item)

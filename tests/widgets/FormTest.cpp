@@ -1,0 +1,173 @@
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "WidgetTestSupport.h"
+#include "widgets/ExtCtrls.h"
+#include "widgets/Menus.h"
+#include "widgets/Simulate.h"
+
+namespace {
+
+class FormScrollTest : public FormTest {
+protected:
+    TPanel* AddPanel(int left, int top)
+    {
+        auto* panel = new TPanel(Form);
+        panel->SetBounds(left, top, 50, 50);
+        panel->SetParent(Form);
+        return panel;
+    }
+};
+
+TEST_F(FormScrollTest, ControlBelowTheClientAreaBringsUpTheVerticalScrollBar)
+{
+    auto* filler = new TPanel(Form);
+    filler->SetParent(Form);
+    filler->SetAlign(alClient);
+    TPanel* panel = AddPanel(8, 8);
+    EXPECT_FALSE(Form->VertScrollBar()->IsScrollBarVisible());
+    EXPECT_EQ(Form->ClientWidth(), 300);
+    EXPECT_EQ(filler->Width(), 300);
+
+    panel->SetTop(400);
+    EXPECT_TRUE(Form->VertScrollBar()->IsScrollBarVisible());
+    EXPECT_FALSE(Form->HorzScrollBar()->IsScrollBarVisible());
+    EXPECT_LT(Form->ClientWidth(), 300);
+    EXPECT_EQ(filler->Width(), Form->ClientWidth());
+    EXPECT_EQ(filler->Height(), 200);
+
+    panel->Hide();
+    EXPECT_FALSE(Form->VertScrollBar()->IsScrollBarVisible());
+}
+
+TEST_F(FormScrollTest, WheelScrollsTheClientArea)
+{
+    AddPanel(8, 8);
+    AddPanel(8, 600);
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->VertScrollBar()->Position(), 0);
+    SimulateWheel(Form, 20, 20, -120);
+    EXPECT_GT(Form->VertScrollBar()->Position(), 0);
+}
+
+struct HorzCase {
+    bool HorzVisible;
+    bool ExpectBar;
+};
+
+class FormHorzScrollTest : public FormScrollTest, public ::testing::WithParamInterface<HorzCase> {};
+
+TEST_P(FormHorzScrollTest, ControlRightOfTheClientAreaScrollsOnlyWithAVisibleHorizontalBar)
+{
+    Form->HorzScrollBar()->SetVisible(GetParam().HorzVisible);
+    AddPanel(500, 8);
+    EXPECT_EQ(Form->HorzScrollBar()->IsScrollBarVisible(), GetParam().ExpectBar);
+    EXPECT_FALSE(Form->VertScrollBar()->IsScrollBarVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(HorzScrollBar, FormHorzScrollTest,
+                         ::testing::Values(HorzCase{true, true}, HorzCase{false, false}));
+
+TEST_F(FormTest, ClientSizeIsTheAreaUnderTheMenuBar)
+{
+    auto* menu = new TMainMenu(Form);
+    auto* file = new TMenuItem(Form);
+    file->SetCaption("File");
+    menu->Items()->Add(file);
+    Form->SetMenu(menu);
+    Form->SetClientWidth(407);
+    Form->SetClientHeight(252);
+    auto* filler = new TPanel(Form);
+    filler->SetParent(Form);
+    filler->SetAlign(alClient);
+    Application->ProcessMessages();
+
+    EXPECT_EQ(Form->ClientWidth(), 407);
+    EXPECT_EQ(Form->ClientHeight(), 252);
+    EXPECT_GT(Form->Height(), 252);
+    TBitmap shown;
+    GrabControl(filler, &shown);
+    EXPECT_EQ(shown.Width(), 407);
+    EXPECT_EQ(shown.Height(), 252);
+}
+
+TEST_F(FormTest, CloseAsksCloseQueryAndHidesOnlyWhenAllowed)
+{
+    bool allow = false;
+    int asked = 0;
+    Form->OnCloseQuery = [&](TObject* sender, bool& canClose) {
+        EXPECT_EQ(sender, Form);
+        EXPECT_TRUE(canClose);
+        ++asked;
+        canClose = allow;
+    };
+    SimulateWindowClose(Form);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(Form->Showing());
+
+    allow = true;
+    SimulateWindowClose(Form);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(Form->Showing());
+    EXPECT_FALSE(Form->Visible());
+}
+
+TEST_F(FormTest, ExceptionInCloseQueryKeepsTheWindowOpen)
+{
+    Form->OnCloseQuery = [](TObject*, bool&) { throw EFOpenError("Cannot open file \"x\""); };
+    SimulateWindowClose(Form);
+    EXPECT_TRUE(Form->Showing());
+    EXPECT_EQ(Errors, (std::vector<String>{"Cannot open file \"x\""}));
+}
+
+TEST_F(FormTest, DestroyingAParentDestroysItsControlsWhoeverOwnsThem)
+{
+    auto* parent = new TPanel(nullptr);
+    auto* child = new TPanel(Form);
+    child->SetParent(parent);
+    const int owned = Form->ComponentCount();
+    delete parent;
+    EXPECT_EQ(Form->ComponentCount(), owned - 1);
+
+    auto* other = new TPanel(Form);
+    auto* second = new TPanel(Form);
+    second->SetParent(other);
+    delete second;
+    EXPECT_EQ(other->ControlCount(), 0);
+}
+
+// The main form closes from inside the loop that Run runs.
+TEST(ApplicationRunTest, RunEndsWhenTheMainFormCloses)
+{
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    ASSERT_EQ(Application->MainForm(), main);
+    EXPECT_EQ(main->Owner(), Application);
+    bool shownInLoop = false;
+    QTimer::singleShot(0, [&] {
+        shownInLoop = main->Showing();
+        SimulateWindowClose(main);
+    });
+    Application->Run();
+    EXPECT_TRUE(shownInLoop);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_FALSE(main->Showing());
+    delete main;
+    EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+// Handlers run inside ProcessMessages, also when it is called from a handler.
+TEST(ApplicationRunTest, ProcessMessagesRunsHandlersReentrantly)
+{
+    std::vector<String> order;
+    QTimer::singleShot(0, [&] {
+        order.push_back("outer");
+        QTimer::singleShot(0, [&] { order.push_back("inner"); });
+        Application->ProcessMessages();
+        order.push_back("outer done");
+    });
+    Application->ProcessMessages();
+    EXPECT_EQ(order, (std::vector<String>{"outer", "inner", "outer done"}));
+}
+
+}  // namespace
