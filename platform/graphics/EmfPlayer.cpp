@@ -52,6 +52,12 @@ double EllipseAngle(const QRectF& box, QPointF p) {
     return std::atan2(-dy, dx) * 180 / Pi;
 }
 
+// A ternary raster operation's function of pattern (0xF0), source (0xCC) and
+// destination (0xAA), as a truth table.
+uint8_t RopFunction(uint32_t rop) { return uint8_t(rop >> 16); }
+bool UsesSource(uint8_t f) { return ((f >> 2) & 0x33) != (f & 0x33); }
+bool UsesPattern(uint8_t f) { return ((f >> 4) & 0x0F) != (f & 0x0F); }
+
 // Everything SAVEDC keeps.
 struct TDcState {
     TEmfMapping Mapping;
@@ -112,8 +118,9 @@ private:
     // Text and bitmaps
     void DrawText(const TEmfRecord& r, bool wide);
     void DrawBitmap(const TEmfRecord& r);
-    void FillWithRop(const QRectF& logicalRect, uint32_t rop);
-    void DrawImage(const QImage& image, const QRectF& source, const QRectF& dest, uint32_t rop);
+    // operation: the boolean function of a ternary raster operation.
+    void FillWithRop(const QRectF& logicalRect, uint8_t operation);
+    void DrawImage(const QImage& image, const QRectF& source, const QRectF& dest, uint8_t operation);
     void DrawAlphaBlend(const TEmfRecord& r);
     void SetPixel(const TEmfRecord& r);
 
@@ -194,11 +201,13 @@ bool TPlayer::PreparePen() {
     QColor color = ToQColor(pen.Color);
     if (FState.Rop2 == R2_BLACK) color = Qt::black;
     if (FState.Rop2 == R2_WHITE) color = Qt::white;
+    // Lines never get thinner than one pixel of the target. A geometric pen
+    // that would be thinner is drawn one pixel wide with the ink it would
+    // have covered, so hairlines of a scaled-down picture stay light.
+    double targetWidth = pen.Width * std::sqrt(std::fabs(LogicalToTarget().determinant()));
+    bool cosmetic = targetWidth < 1;
+    if (cosmetic && pen.Width > 0) color.setAlphaF(float(std::max(targetWidth, 0.2)));
     QPen qpen(color);
-    // Lines never get thinner than one pixel of the target.
-    QTransform t = LogicalToTarget();
-    double scale = std::sqrt(std::fabs(t.determinant()));
-    bool cosmetic = pen.Width * scale < 1;
     if (cosmetic) {
         qpen.setCosmetic(true);
         qpen.setWidthF(1);
@@ -551,37 +560,37 @@ void TPlayer::DrawText(const TEmfRecord& r, bool wide) {
     if (FState.TextAlign & TA_UPDATECP) FState.Position.rx() += width;
 }
 
-void TPlayer::FillWithRop(const QRectF& rect, uint32_t rop) {
+void TPlayer::FillWithRop(const QRectF& rect, uint8_t operation) {
     FPainter.setTransform(LogicalToTarget());
     FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     FPainter.setPen(Qt::NoPen);
-    switch (rop) {
-    case BLACKNESS: FPainter.fillRect(rect, Qt::black); return;
-    case WHITENESS: FPainter.fillRect(rect, Qt::white); return;
-    case DSTINVERT:
+    switch (operation) {
+    case 0x00: FPainter.fillRect(rect, Qt::black); return;
+    case 0xFF: FPainter.fillRect(rect, Qt::white); return;
+    case 0x55:  // DSTINVERT
         if (!FRasterOps) return;
         FPainter.setCompositionMode(QPainter::RasterOp_NotDestination);
         FPainter.fillRect(rect, Qt::black);
         return;
     default: break;
     }
-    if (!PrepareBrush()) return;
-    if (rop == PATINVERT && FRasterOps) FPainter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    if (!UsesPattern(operation) || !PrepareBrush()) return;
+    if (operation == 0x5A && FRasterOps) FPainter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     FPainter.drawRect(rect);
 }
 
-void TPlayer::DrawImage(const QImage& image, const QRectF& source, const QRectF& dest, uint32_t rop) {
+void TPlayer::DrawImage(const QImage& image, const QRectF& source, const QRectF& dest, uint8_t operation) {
     if (image.isNull() || source.width() == 0 || source.height() == 0) return;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     if (FRasterOps) {
-        switch (rop) {
-        case SRCPAINT: mode = QPainter::RasterOp_SourceOrDestination; break;
-        case SRCAND: mode = QPainter::RasterOp_SourceAndDestination; break;
-        case SRCINVERT: mode = QPainter::RasterOp_SourceXorDestination; break;
-        case SRCERASE: mode = QPainter::RasterOp_SourceAndNotDestination; break;
-        case NOTSRCCOPY: mode = QPainter::RasterOp_NotSource; break;
-        case NOTSRCERASE: mode = QPainter::RasterOp_NotSourceAndNotDestination; break;
-        case MERGEPAINT: mode = QPainter::RasterOp_NotSourceOrDestination; break;
+        switch (operation) {
+        case 0xEE: mode = QPainter::RasterOp_SourceOrDestination; break;           // SRCPAINT
+        case 0x88: mode = QPainter::RasterOp_SourceAndDestination; break;          // SRCAND
+        case 0x66: mode = QPainter::RasterOp_SourceXorDestination; break;          // SRCINVERT
+        case 0x44: mode = QPainter::RasterOp_SourceAndNotDestination; break;       // SRCERASE
+        case 0x33: mode = QPainter::RasterOp_NotSource; break;                     // NOTSRCCOPY
+        case 0x11: mode = QPainter::RasterOp_NotSourceAndNotDestination; break;    // NOTSRCERASE
+        case 0xBB: mode = QPainter::RasterOp_NotSourceOrDestination; break;        // MERGEPAINT
         default: break;
         }
     }
@@ -627,21 +636,18 @@ void TPlayer::DrawBitmap(const TEmfRecord& r) {
         break;
     }
     QRectF dest(x, y, width, height);
-    if (FState.Rop2 == R2_NOP) return;
-    if (infoSize == 0) {
-        FillWithRop(dest.normalized(), rop);
+    uint8_t operation = RopFunction(rop);
+    if (!UsesSource(operation)) {
+        FillWithRop(dest.normalized(), operation);
         return;
     }
+    if (infoSize == 0) return;
     TEmfDib dib;
     if (!DecodeEmfDib(r, infoOffset, infoSize, bitsOffset, bitsSize, usage, dib)) return;
     QImage image = EmfDibImage(dib, false);
     // Device-independent sources count rows from the bottom of the bitmap.
     if (bottomUpSource && !dib.Encoded) srcY = dib.Height - srcY - srcHeight;
-    if (rop == BLACKNESS || rop == WHITENESS || rop == PATCOPY || rop == DSTINVERT || rop == PATINVERT) {
-        FillWithRop(dest.normalized(), rop);
-        return;
-    }
-    DrawImage(image, QRectF(srcX, srcY, srcWidth, srcHeight), dest, rop);
+    DrawImage(image, QRectF(srcX, srcY, srcWidth, srcHeight), dest, operation);
 }
 
 void TPlayer::DrawAlphaBlend(const TEmfRecord& r) {
@@ -652,7 +658,7 @@ void TPlayer::DrawAlphaBlend(const TEmfRecord& r) {
     if (!DecodeEmfDib(r, r.UInt32(84), r.UInt32(88), r.UInt32(92), r.UInt32(96), r.UInt32(80), dib)) return;
     QImage image = EmfDibImage(dib, format & 1);
     FPainter.setOpacity(constantAlpha / 255.0);
-    DrawImage(image, source, dest, SRCCOPY);
+    DrawImage(image, source, dest, RopFunction(SRCCOPY));
     FPainter.setOpacity(1);
 }
 

@@ -136,22 +136,9 @@ enum : uint32_t {
     R2_WHITE = 16,
 };
 
-// Ternary raster operations of the bit-block transfers.
-enum : uint32_t {
-    SRCCOPY = 0x00CC0020,
-    SRCPAINT = 0x00EE0086,
-    SRCAND = 0x008800C6,
-    SRCINVERT = 0x00660046,
-    SRCERASE = 0x00440328,
-    NOTSRCCOPY = 0x00330008,
-    NOTSRCERASE = 0x001100A6,
-    MERGEPAINT = 0x00BB0226,
-    PATCOPY = 0x00F00021,
-    PATINVERT = 0x005A0049,
-    DSTINVERT = 0x00550009,
-    BLACKNESS = 0x00000042,
-    WHITENESS = 0x00FF0062,
-};
+// The plain copy among the ternary raster operations of the bit-block
+// transfers; the player works with the operation's truth table (bits 16-23).
+constexpr uint32_t SRCCOPY = 0x00CC0020;
 
 // The index of a stock object in an object record.
 constexpr uint32_t ENHMETA_STOCK_OBJECT = 0x80000000;

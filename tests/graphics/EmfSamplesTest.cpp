@@ -28,9 +28,10 @@ std::vector<std::filesystem::path> MetafilesIn(const std::string& folder) {
     return files;
 }
 
-// The metafile scaled into a box of side `box` keeping its aspect, over white.
+// The metafile over white at its own size, or scaled down to fit a box of
+// side `box` keeping its aspect, as the reference renderings were made.
 QImage RenderFitted(TMetafile& metafile, int box) {
-    double scale = std::min(double(box) / metafile.Width(), double(box) / metafile.Height());
+    double scale = std::min({double(box) / metafile.Width(), double(box) / metafile.Height(), 1.0});
     int width = std::max(1, int(std::lround(metafile.Width() * scale)));
     int height = std::max(1, int(std::lround(metafile.Height() * scale)));
     TBitmap bitmap;
