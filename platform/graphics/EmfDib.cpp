@@ -52,6 +52,8 @@ bool ReadFormat(const TEmfRecord& r, uint32_t off, uint32_t size, uint32_t usage
             for (int i = 0; i < count; ++i) f.Masks[i] = r.UInt32(tableOffset + 4 * i);
             tableOffset += 4 * count;
         }
+        // Without an alpha mask, the byte the colour masks leave is alpha.
+        if (f.Masks[3] == 0 && ~(f.Masks[0] | f.Masks[1] | f.Masks[2]) == 0xFF000000) f.Masks[3] = 0xFF000000;
         f.Compression = BI_BITFIELDS;
     } else if (f.BitCount == 16) {
         f.Masks[0] = 0x7C00, f.Masks[1] = 0x03E0, f.Masks[2] = 0x001F;
@@ -59,6 +61,14 @@ bool ReadFormat(const TEmfRecord& r, uint32_t off, uint32_t size, uint32_t usage
 
     if (f.BitCount <= 8 && f.Compression != BI_JPEG && f.Compression != BI_PNG) {
         uint32_t count = colorsUsed != 0 && colorsUsed < (1u << f.BitCount) ? colorsUsed : 1u << f.BitCount;
+        if (usage == DIB_PAL_INDICES) {
+            // No table: the indexes themselves, as a grey ramp from black to white.
+            for (uint32_t i = 0; i < count; ++i) {
+                uint32_t grey = count > 1 ? i * 255 / (count - 1) : 0;
+                f.Colors.push_back(Opaque | grey << 16 | grey << 8 | grey);
+            }
+            return true;
+        }
         if (usage == DIB_PAL_COLORS) entrySize = 2;
         // A short table is read as far as it goes; the rest stays black.
         uint64_t available = (tableEnd - std::min(tableEnd, tableOffset)) / entrySize;
@@ -115,8 +125,8 @@ void DecodeRows(const uint8_t* bits, int64_t stride, const TDibFormat& f, TEmfDi
             default: {
                 uint32_t v = row[x * 4] | row[x * 4 + 1] << 8 | row[x * 4 + 2] << 16 | uint32_t(row[x * 4 + 3]) << 24;
                 if (f.Compression == BI_BITFIELDS)
-                    p = (f.Masks[3] ? Channel(v, f.Masks[3]) : 0xFF) << 24 | Channel(v, f.Masks[0]) << 16 |
-                        Channel(v, f.Masks[1]) << 8 | Channel(v, f.Masks[2]);
+                    p = Channel(v, f.Masks[3]) << 24 | Channel(v, f.Masks[0]) << 16 | Channel(v, f.Masks[1]) << 8 |
+                        Channel(v, f.Masks[2]);
                 else
                     p = v;
                 break;

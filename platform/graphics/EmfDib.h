@@ -22,7 +22,7 @@ struct TEmfDib {
 };
 
 enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5 };
-enum : uint32_t { DIB_RGB_COLORS = 0, DIB_PAL_COLORS = 1 };
+enum : uint32_t { DIB_RGB_COLORS = 0, DIB_PAL_COLORS = 1, DIB_PAL_INDICES = 2 };
 
 // Decodes the bitmap whose header (with its colour table) lies at
 // infoOffset/infoSize and whose bits lie at bitsOffset/bitsSize in the record.
