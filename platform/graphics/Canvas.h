@@ -87,7 +87,9 @@ public:
     bool TryLock();
     int LockCount() const { return FLockCount; }
 
-    // The painter, asking CreateHandle for one when none is attached.
+    // The painter, asking CreateHandle for one when none is attached. A
+    // bitmap's painter lasts until the bitmap's size or format changes; take
+    // it anew for each use rather than keeping it.
     QPainter* Handle();
     // Attaches a painter the caller keeps (null detaches). The canvas never
     // ends or deletes it.
