@@ -1,5 +1,6 @@
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "GraphicsTestSupport.h"
@@ -99,6 +100,39 @@ TEST_P(CanvasOnBitmap, PixelsReadAndWriteSinglePixels)
     EXPECT_EQ(Canvas()->Pixels(3, 3), clWhite);
     EXPECT_EQ(Canvas()->Pixels(6, 0), clNone);
     EXPECT_EQ(Canvas()->Pixels(-1, 0), clNone);
+}
+
+TEST_P(CanvasOnBitmap, EllipseTouchesTheSidesOfItsRectangleOnly)
+{
+    TBitmap bitmap;
+    MakeBitmap(bitmap, GetParam(), 12, 10);
+    bitmap.Canvas()->Brush()->SetStyle(bsClear);
+    bitmap.Canvas()->Ellipse(1, 2, 11, 9);
+    int left = 12, right = -1, top = 10, bottom = -1;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x)
+            if (bitmap.PixelColor(x, y) == clBlack) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_EQ(Rect(left, top, right + 1, bottom + 1), Rect(1, 2, 11, 9));
+    EXPECT_EQ(bitmap.PixelColor(6, 5), clWhite) << "a clear brush leaves the inside alone";
+}
+
+TEST_P(CanvasOnBitmap, PolygonFillsAndPolylineKeepsThePenPosition)
+{
+    Canvas()->Brush()->SetColor(clRed);
+    Canvas()->Polygon({Point(0, 0), Point(4, 0), Point(4, 4), Point(0, 4)});
+    EXPECT_EQ(FBitmap.PixelColor(2, 2), clRed);
+    EXPECT_EQ(FBitmap.PixelColor(0, 0), clBlack);
+    EXPECT_EQ(FBitmap.PixelColor(5, 2), clWhite);
+    Canvas()->MoveTo(1, 1);
+    Canvas()->Polyline({Point(5, 0), Point(5, 3)});
+    EXPECT_EQ(Canvas()->PenPos(), Point(1, 1));
+    EXPECT_EQ(FBitmap.PixelColor(5, 1), clBlack);
+    EXPECT_EQ(FBitmap.PixelColor(5, 3), clWhite) << "the last point is left out";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CanvasOnBitmap, ::testing::Values(pf24bit, pf32bit, pfDevice));
