@@ -1,0 +1,371 @@
+#include "controls/ThumbPanelEx.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "base/DateTime.h"
+#include "base/Exceptions.h"
+#include "base/FileSystem.h"
+#include "base/Streams.h"
+#include "base/SysUtils.h"
+#include "catalogue/ThumbCache.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
+#include "graphics/Graphic.h"
+#include "graphics/Jpeg.h"
+#include "graphics/Metafile.h"
+#include "png/PNGImage.h"
+#include "widgets/DesignRegistry.h"
+#include "widgets/Forms.h"
+#include "widgets/StdCtrls.h"
+
+namespace {
+
+bool IsImageExt(const String& ext)
+{
+    return ext == ".bmp" || ext == ".png" || ext == ".jpeg" || ext == ".jpg" || ext == ".emf";
+}
+
+// Pictures shrunk to a narrow shape may be decoded smaller right away, as far
+// as the quality allows; the drawing then shrinks less.
+TJPEGScale DecodingScale(bool shrunk, TScaleQuality quality)
+{
+    if (!shrunk)
+        return jsFullSize;
+    switch (quality) {
+    case sqFine: return jsHalf;
+    case sqNormal: return jsQuarter;
+    case sqWorse: return jsEighth;
+    case sqBest: break;
+    }
+    return jsFullSize;
+}
+
+double Ratio(int dividend, int divisor)
+{
+    if (divisor == 0)
+        throw EZeroDivide("Division by zero.");
+    return static_cast<double>(dividend) / divisor;
+}
+
+// The fitted length is taken from a product in extended precision, then
+// truncated: 90 x (200 / 300) gives 59 where plain doubles would round the
+// product up to 60 first.
+static_assert(std::numeric_limits<long double>::digits >= 64,
+              "fitted sizes need a long double with at least a 64-bit significand");
+int ScaledLength(int available, double ratio)
+{
+    return static_cast<int>(static_cast<long double>(available) * static_cast<long double>(ratio));
+}
+
+// Holds a canvas locked while it lives.
+class TCanvasLock {
+public:
+    explicit TCanvasLock(TCanvas* canvas) : FCanvas(canvas) { FCanvas->Lock(); }
+    ~TCanvasLock() { FCanvas->Unlock(); }
+    TCanvasLock(const TCanvasLock&) = delete;
+    TCanvasLock& operator=(const TCanvasLock&) = delete;
+
+private:
+    TCanvas* FCanvas;
+};
+
+// Turns a panel's Repaint on while a load runs, so that the paints of its
+// message pumps draw the whole panel, and switches it back off after.
+class TRepaintDuringLoad {
+public:
+    explicit TRepaintDuringLoad(bool& repaint) : FRepaint(repaint), FWasOn(repaint)
+    {
+        FRepaint = true;
+    }
+    ~TRepaintDuringLoad()
+    {
+        if (!FWasOn)
+            FRepaint = false;
+    }
+    TRepaintDuringLoad(const TRepaintDuringLoad&) = delete;
+    TRepaintDuringLoad& operator=(const TRepaintDuringLoad&) = delete;
+
+private:
+    bool& FRepaint;
+    bool FWasOn;
+};
+
+// Kilobytes, rounded up: 0 bytes give "0KB", 1 to 1024 bytes "1KB".
+String SizeText(int64_t bytes) { return IntToStr((bytes + 1023) / 1024) + "KB"; }
+
+}  // namespace
+
+TThumbPanelEx::TThumbPanelEx(TComponent* owner) : TPanel(owner)
+{
+    SetFrameColor(clBtnFace);
+    SetImageFileName(FImageFileName);
+    Quality = sqFine;
+    SetHeight(100);
+    SetWidth(100);
+    Repaint = false;
+    DragDrop = true;
+    LabelVisible = true;
+    Margin = 10;
+
+    image = new TImage(this);
+    image->SetParent(this);
+    image->OnClick = [this](TObject* sender) { imageClick(sender); };
+    image->OnDblClick = [this](TObject* sender) { imageDblClick(sender); };
+    image->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+        imageMouseDown(sender, button, shift, x, y);
+    };
+    image->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
+        imageMouseMove(sender, shift, x, y);
+    };
+    image->SetLeft(Margin);
+    image->SetTop(Margin);
+    image->SetWidth(Width() - 2 * Margin);
+    image->SetHeight(Height() - 3 * Margin);
+    LoadGraphic();
+
+    label = new TLabel(this);
+    label->SetParent(this);
+    label->Font()->SetSize(9);
+    label->SetLeft(Margin);
+    label->SetTop(Height() - 2 * Margin + 2);
+    label->SetWidth(Width() - 2 * Margin);
+    // One line of 9-point text high, and the width stays fixed.
+    label->SetAutoSize(false);
+    label->SetCaption("Label");
+}
+
+void TThumbPanelEx::SetFrameColor(TColor color) { FFrameColor = color; }
+
+void TThumbPanelEx::SetImageSize(const String& size) { FImageSize = size; }
+
+void TThumbPanelEx::SetImageDate(const String& date) { FImageDate = date; }
+
+void TThumbPanelEx::SetImageHeight(int height) { FImageHeight = height; }
+
+void TThumbPanelEx::SetImageWidth(int width) { FImageWidth = width; }
+
+void TThumbPanelEx::SetLabelColor(TColor color)
+{
+    FLabelColor = color;
+    label->Font()->SetColor(color);
+}
+
+void TThumbPanelEx::SetImageFileName(const String& name)
+{
+    String accepted = name;
+    CanLoad = true;
+    ImageExt = LowerCase(ExtractFileExt(accepted));
+    if (accepted.empty())
+        CanLoad = false;
+    if (!FileExists(accepted)) {
+        CanLoad = false;
+        accepted.clear();
+    }
+    if (!IsImageExt(ImageExt)) {
+        CanLoad = false;
+        accepted.clear();
+    }
+    FImageFileName = accepted;
+    // The constructor gets here before the caption exists.
+    if (label != nullptr)
+        label->SetCaption(ExtractFileName(FImageFileName));
+}
+
+void TThumbPanelEx::Paint()
+{
+    if (Repaint)
+        TPanel::Paint();
+    TCanvas* canvas = Canvas();
+    canvas->Pen()->SetColor(FFrameColor);
+    canvas->Pen()->SetWidth(2);
+    // Through the full width and height: a 2-pixel line is centred on its
+    // path, so one pixel of it shows along each edge.
+    canvas->MoveTo(0, 0);
+    canvas->LineTo(Width(), 0);
+    canvas->LineTo(Width(), Height());
+    canvas->LineTo(0, Height());
+    canvas->LineTo(0, 0);
+    label->SetVisible(LabelVisible);
+    label->SetLeft(Margin);
+    label->SetTop(Height() - 2 * Margin + 2);
+    label->SetWidth(Width() - 2 * Margin);
+}
+
+bool TThumbPanelEx::CalcImageSize(int availWidth, int availHeight, int pictureWidth, int pictureHeight)
+{
+    if (pictureWidth < availWidth && pictureHeight < availHeight) {
+        FitWidth = pictureWidth;
+        FitHeight = pictureHeight;
+        return false;
+    }
+    // The long side fills its available length; the short side gets the
+    // picture's shape ratio times its own available length.
+    double ratio;
+    if (pictureWidth > pictureHeight) {
+        ratio = Ratio(pictureHeight, pictureWidth);
+        FitWidth = availWidth;
+        FitHeight = ScaledLength(availHeight, ratio);
+    } else {
+        ratio = Ratio(pictureWidth, pictureHeight);
+        FitHeight = availHeight;
+        FitWidth = ScaledLength(availWidth, ratio);
+    }
+    Application->ProcessMessages();
+    return ratio <= 0.81;
+}
+
+void TThumbPanelEx::PlaceImage()
+{
+    // Centred across the whole panel, and down its height less one margin,
+    // with halves rounded up.
+    const int left = static_cast<int>(std::floor((Width() - FitWidth) * 0.5 + 0.5));
+    const int top = static_cast<int>(std::floor((Height() - Margin - FitHeight) * 0.5 + 0.5));
+    if (image->Width() != FitWidth || image->Height() != FitHeight) {
+        // The next canvas access makes a surface of the new size.
+        image->Picture()->SetGraphic(nullptr);
+        Application->ProcessMessages();
+    }
+    image->SetWidth(FitWidth);
+    image->SetHeight(FitHeight);
+    image->SetLeft(left);
+    image->SetTop(top);
+}
+
+void TThumbPanelEx::LoadGraphic()
+{
+    if (!CanLoad)
+        return;
+    if (!IsImageExt(ImageExt))
+        return;
+    auto stream = std::make_unique<TFileStream>(FImageFileName, fmOpenRead | fmShareCompat);
+    SetImageFileName(FImageFileName);
+    SetImageSize(SizeText(stream->Size()));
+    // The text without its last three characters: the seconds and their
+    // colon when it ends in a time.
+    const String date = FileDateToDateTime(FileGetDate(stream->Handle())).ToString();
+    SetImageDate(date.substr(0, date.size() >= 3 ? date.size() - 3 : 0));
+
+    auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->SetPixelFormat(jf24Bit);
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf24bit);
+    if (ImageExt == ".jpeg" || ImageExt == ".jpg") {
+        jpeg->LoadFromStream(stream.get());
+    } else if (ImageExt == ".bmp") {
+        bitmap->LoadFromStream(stream.get());
+        jpeg->Assign(bitmap.get());
+    } else if (ImageExt == ".emf") {
+        auto metafile = std::make_unique<TMetafile>();
+        metafile->LoadFromStream(stream.get());
+        bitmap->SetHeight(metafile->Height());
+        bitmap->SetWidth(metafile->Width());
+        bitmap->Canvas()->Draw(0, 0, metafile.get());
+        metafile.reset();
+        jpeg->Assign(bitmap.get());
+    }
+    // Closed before the PNG reader opens the file again: the open above
+    // grants no sharing.
+    stream.reset();
+    if (ImageExt == ".png") {
+        auto png = std::make_unique<TPNGImage>();
+        // A file without the signature leaves the picture empty.
+        if (png->IsFileType(FImageFileName)) {
+            png->LoadFromFile(FImageFileName);
+            jpeg->Assign(png->GetBitmap());
+        }
+    }
+    bitmap.reset();
+    // Every format becomes JPEG data, so one drawing path serves them all.
+    if (ImageExt != ".jpeg" && ImageExt != ".jpg")
+        jpeg->JPEGNeeded();
+    SetImageHeight(jpeg->Height());
+    SetImageWidth(jpeg->Width());
+
+    TRepaintDuringLoad repaint(Repaint);
+    const bool shrunk = CalcImageSize(Width() - 2 * Margin, Height() - 3 * Margin, ImageWidth(), ImageHeight());
+    PlaceImage();
+    TCanvasLock lock(image->Canvas());
+    jpeg->SetScale(DecodingScale(shrunk, Quality));
+    jpeg->SetPerformance(jpBestSpeed);
+    Application->ProcessMessages();
+    image->Canvas()->StretchDraw(Rect(0, 0, image->Width(), image->Height()), jpeg.get());
+    Application->ProcessMessages();
+    jpeg.reset();
+}
+
+void TThumbPanelEx::DrawCacheGraphic(TInfoList* record)
+{
+    FImageFileName = record->FileName;
+    label->SetCaption(ExtractFileName(FImageFileName));
+    SetImageSize(IntToStr(record->SizeKB) + "KB");
+    SetImageDate(DateTimeToStr(record->Modified));
+    SetImageHeight(record->Jpeg->Height());
+    SetImageWidth(record->Jpeg->Width());
+    Application->ProcessMessages();
+
+    TRepaintDuringLoad repaint(Repaint);
+    const bool shrunk = CalcImageSize(Width() - 2 * Margin, Height() - 3 * Margin, ImageWidth(), ImageHeight());
+    record->Jpeg->SetScale(DecodingScale(shrunk, Quality));
+    record->Jpeg->SetPerformance(jpBestSpeed);
+    Application->ProcessMessages();
+    PlaceImage();
+    TCanvasLock lock(image->Canvas());
+    image->Canvas()->StretchDraw(Rect(0, 0, FitWidth, FitHeight), record->Jpeg);
+    Application->ProcessMessages();
+}
+
+// Clicks on the panel's own area, outside the picture, fire nothing.
+void TThumbPanelEx::Click() {}
+
+void TThumbPanelEx::DblClick() {}
+
+void TThumbPanelEx::imageClick(TObject*)
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+void TThumbPanelEx::imageDblClick(TObject*)
+{
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+void TThumbPanelEx::imageMouseDown(TObject*, TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseDown)
+        OnMouseDown(this, button, shift, x, y);
+}
+
+void TThumbPanelEx::imageMouseMove(TObject*, TShiftState shift, int x, int y)
+{
+    if (OnMouseMove)
+        OnMouseMove(this, shift, x, y);
+}
+
+namespace ThumbPanelEx {
+
+void Register()
+{
+    RegisterComponents(
+        "MyComp",
+        {{"TThumbPanelEx",
+          [](TComponent* owner) -> TComponent* { return new TThumbPanelEx(owner); },
+          {{"FrameColor", "TColor", String("0")},
+           {"Repaint", "bool", String("false")},
+           {"LabelColor", "TColor", String("0")},
+           {"LabelVisible", "bool", String("true")},
+           {"ImageFileName", "String", std::nullopt},
+           {"Quality", "TScaleQuality", String("sqBest")},
+           {"DragDrop", "bool", String("true")},
+           {"OnClick", "TNotifyEvent", std::nullopt},
+           {"OnDblClick", "TNotifyEvent", std::nullopt},
+           {"OnMouseDown", "TMouseEvent", std::nullopt},
+           {"OnMouseMove", "TMouseMoveEvent", std::nullopt},
+           {"OnDragOver", "TDragOverEvent", std::nullopt},
+           {"OnEndDrag", "TEndDragEvent", std::nullopt}}}});
+}
+
+}  // namespace ThumbPanelEx

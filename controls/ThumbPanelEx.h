@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/Types.h"
+#include "graphics/Graphics.h"
+#include "widgets/Controls.h"
+#include "widgets/ExtCtrls.h"
+
+class TImage;
+class TLabel;
+struct TInfoList;
+
+// How far a large picture may be shrunk by the JPEG decoder itself: full
+// size, 1/2, 1/4 or 1/8.
+enum TScaleQuality : uint8_t { sqBest, sqFine, sqNormal, sqWorse };
+
+// A panel that shows one picture fitted into it, its file name under it and
+// a two-pixel frame line along its edges. The picture comes from an image
+// file (SetImageFileName, then LoadGraphic) or from a catalogue record
+// (DrawCacheGraphic). The picture's mouse events reach the owner as the
+// panel's own events, with the panel as Sender; the panel's area outside
+// the picture fires none.
+class TThumbPanelEx : public TPanel {
+public:
+    explicit TThumbPanelEx(TComponent* owner);
+
+    TColor FrameColor() const { return FFrameColor; }
+    // Shows at the next paint; nothing is invalidated.
+    void SetFrameColor(TColor color);
+    const String& ImageFileName() const { return FImageFileName; }
+    // Accepts the name when the file exists and has an image extension;
+    // otherwise the name is emptied and LoadGraphic will do nothing. The
+    // caption becomes the file part of the name either way.
+    void SetImageFileName(const String& name);
+    const String& ImageSize() const { return FImageSize; }
+    void SetImageSize(const String& size);
+    const String& ImageDate() const { return FImageDate; }
+    void SetImageDate(const String& date);
+    int ImageHeight() const { return FImageHeight; }
+    void SetImageHeight(int height);
+    int ImageWidth() const { return FImageWidth; }
+    void SetImageWidth(int width);
+    TColor LabelColor() const { return FLabelColor; }
+    // Also the caption's font colour (the constructor leaves that alone).
+    void SetLabelColor(TColor color);
+
+    // Decodes the accepted file (BMP, JPEG, EMF or PNG) and shows it fitted
+    // and centred. Errors of opening, reading and decoding reach the caller.
+    void LoadGraphic();
+    // Shows the record's thumbnail fitted and centred, captioned with its
+    // file name. The record keeps its picture, with the decoding scale and
+    // speed this sets on it.
+    void DrawCacheGraphic(TInfoList* record);
+    // Sets FitWidth and FitHeight for a picture in the available area. A
+    // picture smaller in both directions keeps its size; any other gets its
+    // long side's available length and its shape ratio (short over long
+    // side) times the other side's. True when shrunk with a ratio of 0.81 or
+    // less, where the decoder may shrink by itself. EZeroDivide when the
+    // ratio would divide by 0.
+    bool CalcImageSize(int availWidth, int availHeight, int pictureWidth, int pictureHeight);
+
+protected:
+    void Paint() override;
+    void Click() override;
+    void DblClick() override;
+
+private:
+    void imageClick(TObject* sender);
+    void imageDblClick(TObject* sender);
+    void imageMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void imageMouseMove(TObject* sender, TShiftState shift, int x, int y);
+
+    // Places and sizes the picture control for FitWidth x FitHeight, with a
+    // new drawing surface when the size changed.
+    void PlaceImage();
+
+    // Fields in the component's declared order; the access changes with them.
+    TColor FFrameColor = 0;
+    String FImageFileName;
+    String FImageSize;
+    String FImageDate;
+    int FImageHeight = 0;
+    int FImageWidth = 0;
+
+public:
+    // Under the published property's name; the base repaint operation stays
+    // reachable as RepaintControl. True: Paint also draws the panel's own
+    // background, bevels and caption. The loads switch it on while they run.
+    bool Repaint = false;
+
+private:
+    TColor FLabelColor = 0;
+
+public:
+    // Applied to the caption at the next paint.
+    bool LabelVisible = false;
+    TScaleQuality Quality = sqBest;
+    bool DragDrop = false;
+    // Inset of the picture area and of the caption.
+    int Margin = 0;
+    // The panel's own events: only the picture raises them.
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    // Size of the fitted picture.
+    int FitWidth = 0;
+    int FitHeight = 0;
+    // The current ImageFileName passed SetImageFileName's checks.
+    bool CanLoad = false;
+    // Lower-case extension, dot included, of the name last given to
+    // SetImageFileName, even when it was refused.
+    String ImageExt;
+    TLabel* label = nullptr;
+    TDragOverEvent OnDragOver;
+    TEndDragEvent OnEndDrag;
+    TImage* image = nullptr;
+};
+
+namespace ThumbPanelEx {
+// Puts TThumbPanelEx on the palette page "MyComp"; for the design
+// environment only.
+void Register();
+}  // namespace ThumbPanelEx
