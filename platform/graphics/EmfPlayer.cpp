@@ -167,7 +167,6 @@ TPlayer::TPlayer(const TEmfReader& reader, QPainter& painter, const QRectF& targ
 
 void TPlayer::Play() {
     FPainter.setRenderHint(QPainter::Antialiasing);
-    FPainter.setRenderHint(QPainter::SmoothPixmapTransform);
     uint64_t offset = FReader.Header().Size;
     TEmfRecord record;
     while (FReader.ReadRecord(offset, record) && record.Type() != EMR_EOF) {
@@ -313,16 +312,24 @@ void TPlayer::DrawShape(const QPainterPath& shape, bool fill, bool stroke) {
         FPath.addPath(LogicalToDevice().map(shape));
         return;
     }
-    FPainter.setTransform(LogicalToTarget());
+    QTransform toTarget = LogicalToTarget();
+    FPainter.setTransform(toTarget);
     ApplyRop2();
-    bool filled = fill && PrepareBrush();
-    bool stroked = stroke && PreparePen();
-    if (!filled && !stroked) return;
-    if (!filled) FPainter.setBrush(Qt::NoBrush);
-    if (!stroked) FPainter.setPen(Qt::NoPen);
     QPainterPath path = shape;
     path.setFillRule(FState.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    FPainter.drawPath(path);
+    if (fill && PrepareBrush()) {
+        FPainter.setPen(Qt::NoPen);
+        FPainter.drawPath(path);
+    }
+    if (stroke && PreparePen()) {
+        // Lines of an odd number of pixels run through pixel centres, as
+        // on the desktop, instead of straddling two rows.
+        const QPen& pen = FPainter.pen();
+        double width = pen.isCosmetic() ? 1 : pen.widthF() * std::sqrt(std::fabs(toTarget.determinant()));
+        if (std::lround(width) % 2 == 1) FPainter.setTransform(toTarget * QTransform::fromTranslate(0.5, 0.5));
+        FPainter.setBrush(Qt::NoBrush);
+        FPainter.drawPath(path);
+    }
 }
 
 void TPlayer::LineTo(QPointF p) {
@@ -598,8 +605,11 @@ void TPlayer::DrawImage(const QImage& image, const QRectF& source, const QRectF&
     QTransform place(dest.width() / source.width(), 0, 0, dest.height() / source.height(),
                      dest.x() - source.x() * dest.width() / source.width(),
                      dest.y() - source.y() * dest.height() / source.height());
-    FPainter.setTransform(place * LogicalToTarget());
+    QTransform toTarget = place * LogicalToTarget();
+    FPainter.setTransform(toTarget);
     FPainter.setCompositionMode(mode);
+    // Smoothed when shrunk; enlarged pixels stay sharp, as on the desktop.
+    FPainter.setRenderHint(QPainter::SmoothPixmapTransform, std::fabs(toTarget.determinant()) < 1);
     FPainter.drawImage(source, image, source);
 }
 

@@ -8,6 +8,8 @@
 
 #include "base/Streams.h"
 #include "graphics/Bitmap.h"
+#include "graphics/EmfDib.h"
+#include "graphics/EmfReader.h"
 #include "graphics/EmfRecords.h"
 #include "graphics/Metafile.h"
 

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EmfTestSupport.h"
+
+namespace {
+
+constexpr uint32_t NullPen = 0x80000008;
+constexpr uint32_t BlackBrush = 0x80000004;
+
+bool IsBlack(TBitmap& b, int x, int y) { return b.PixelColor(x, y) == clBlack; }
+bool IsWhite(TBitmap& b, int x, int y) { return b.PixelColor(x, y) == clWhite; }
+
+// A 40 x 40 picture whose records fill with a black brush and no pen.
+TEmfWriter BlackFill() {
+    TEmfWriter w(40, 40);
+    w.Record(EMR_SELECTOBJECT, {NullPen});
+    w.Record(EMR_SELECTOBJECT, {BlackBrush});
+    return w;
+}
+
+struct TMappingCase {
+    const char* Name;
+    std::vector<std::vector<uint32_t>> Setup;  // type followed by fields
+    TEmfRect Box;                              // logical
+    int InsideX, InsideY;                      // device pixels that turn black
+    int OutsideX, OutsideY;                    // and one that stays white
+};
+
+// The reference device has 10 pixels a millimetre; each case places a box
+// that must cover device pixels (10..30, 10..30) or as stated.
+const TMappingCase MappingCases[] = {
+    {"Text", {{EMR_SETMAPMODE, MM_TEXT}}, {10, 10, 30, 30}, 20, 20, 35, 20},
+    {"TextWithOrigins", {{EMR_SETWINDOWORGEX, 100, 100}, {EMR_SETVIEWPORTORGEX, 5, 5}}, {105, 105, 125, 125}, 20, 20, 5, 5},
+    // 0.1 mm: one pixel, y upwards.
+    {"LoMetric", {{EMR_SETMAPMODE, MM_LOMETRIC}}, {10, -10, 30, -30}, 20, 20, 20, 35},
+    {"HiMetric", {{EMR_SETMAPMODE, MM_HIMETRIC}}, {100, -100, 300, -300}, 20, 20, 20, 35},
+    // 0.01 inch = 2.54 pixels.
+    {"LoEnglish", {{EMR_SETMAPMODE, MM_LOENGLISH}}, {4, -4, 12, -12}, 20, 20, 34, 34},
+    {"HiEnglish", {{EMR_SETMAPMODE, MM_HIENGLISH}}, {40, -40, 120, -120}, 20, 20, 34, 34},
+    // 1/1440 inch: 0.176 pixels.
+    {"Twips", {{EMR_SETMAPMODE, MM_TWIPS}}, {57, -57, 170, -170}, 20, 20, 34, 34},
+    // Window 10 x 10 on a viewport 40 x 20: both axes take the scale 2.
+    {"Isotropic",
+     {{EMR_SETMAPMODE, MM_ISOTROPIC}, {EMR_SETWINDOWEXTEX, 10, 10}, {EMR_SETVIEWPORTEXTEX, 40, 20}},
+     {5, 5, 15, 15}, 20, 20, 35, 20},
+    // The same extents stretch x by 4 and y by 2.
+    {"Anisotropic",
+     {{EMR_SETMAPMODE, MM_ANISOTROPIC}, {EMR_SETWINDOWEXTEX, 10, 10}, {EMR_SETVIEWPORTEXTEX, 40, 20}},
+     {3, 5, 7, 15}, 25, 20, 8, 20},
+};
+
+class EmfMapModes : public testing::TestWithParam<TMappingCase> {};
+
+TEST_P(EmfMapModes, PlaceTheBoxOnTheDevice) {
+    const TMappingCase& c = GetParam();
+    TEmfWriter w = BlackFill();
+    for (const auto& record : c.Setup) w.Record(record[0], std::vector<uint32_t>(record.begin() + 1, record.end()));
+    w.Record(EMR_RECTANGLE, {U(c.Box.Left), U(c.Box.Top), U(c.Box.Right), U(c.Box.Bottom)});
+    auto bitmap = RenderMetafile(w.Bytes());
+    EXPECT_TRUE(IsBlack(*bitmap, c.InsideX, c.InsideY));
+    EXPECT_TRUE(IsWhite(*bitmap, c.OutsideX, c.OutsideY));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EmfMapModes, testing::ValuesIn(MappingCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct TWorldCase {
+    const char* Name;
+    std::vector<std::vector<uint32_t>> Transforms;
+    int Left, Right;  // where the box (0, 0, 10, 10) lands along x
+};
+
+const uint32_t One = TEmfWriter::Float(1), Two = TEmfWriter::Float(2), Zero = 0;
+
+const TWorldCase WorldCases[] = {
+    {"Set", {{EMR_SETWORLDTRANSFORM, Two, Zero, Zero, Two, TEmfWriter::Float(10), Zero}}, 10, 30},
+    // Translation first, then the scale: (x + 5) * 2.
+    {"LeftMultiply",
+     {{EMR_SETWORLDTRANSFORM, Two, Zero, Zero, Two, Zero, Zero},
+      {EMR_MODIFYWORLDTRANSFORM, One, Zero, Zero, One, TEmfWriter::Float(5), Zero, MWT_LEFTMULTIPLY}},
+     10, 30},
+    // Scale first, then the translation: x * 2 + 5.
+    {"RightMultiply",
+     {{EMR_SETWORLDTRANSFORM, Two, Zero, Zero, Two, Zero, Zero},
+      {EMR_MODIFYWORLDTRANSFORM, One, Zero, Zero, One, TEmfWriter::Float(5), Zero, MWT_RIGHTMULTIPLY}},
+     5, 25},
+    {"Identity",
+     {{EMR_SETWORLDTRANSFORM, Two, Zero, Zero, Two, Zero, Zero},
+      {EMR_MODIFYWORLDTRANSFORM, Two, Zero, Zero, Two, Zero, Zero, MWT_IDENTITY}},
+     0, 10},
+};
+
+class EmfWorldTransform : public testing::TestWithParam<TWorldCase> {};
+
+TEST_P(EmfWorldTransform, MovesAndScalesTheBox) {
+    const TWorldCase& c = GetParam();
+    TEmfWriter w = BlackFill();
+    for (const auto& record : c.Transforms) w.Record(record[0], std::vector<uint32_t>(record.begin() + 1, record.end()));
+    w.Record(EMR_RECTANGLE, {0, 0, 10, 10});
+    auto bitmap = RenderMetafile(w.Bytes());
+    EXPECT_TRUE(IsBlack(*bitmap, c.Left, 2));
+    EXPECT_TRUE(IsBlack(*bitmap, c.Right - 1, 2));
+    if (c.Left > 0) {
+        EXPECT_TRUE(IsWhite(*bitmap, c.Left - 1, 2));
+    }
+    EXPECT_TRUE(IsWhite(*bitmap, c.Right, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EmfWorldTransform, testing::ValuesIn(WorldCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+constexpr uint32_t Red = 0x0000FF, Blue = 0xFF0000;
+
+struct TSaveCase {
+    const char* Name;
+    std::vector<std::vector<uint32_t>> Records;
+    TColor Expected;
+};
+
+// Brush 1 is red and brush 2 blue; the stock black brush is selected first.
+const TSaveCase SaveCases[] = {
+    {"RelativeRestore", {{EMR_SAVEDC}, {EMR_SELECTOBJECT, 1}, {EMR_RESTOREDC, U(-1)}}, clBlack},
+    {"TwoLevelsBack",
+     {{EMR_SAVEDC}, {EMR_SELECTOBJECT, 1}, {EMR_SAVEDC}, {EMR_SELECTOBJECT, 2}, {EMR_RESTOREDC, U(-2)}},
+     clBlack},
+    {"AbsoluteRestore",
+     {{EMR_SAVEDC}, {EMR_SELECTOBJECT, 1}, {EMR_SAVEDC}, {EMR_SELECTOBJECT, 2}, {EMR_RESTOREDC, 2}},
+     clRed},
+    {"RestoreBeyondTheSavesIsIgnored", {{EMR_SAVEDC}, {EMR_SELECTOBJECT, 1}, {EMR_RESTOREDC, U(-3)}}, clRed},
+};
+
+class EmfSaveRestore : public testing::TestWithParam<TSaveCase> {};
+
+TEST_P(EmfSaveRestore, BringsBackTheSavedBrush) {
+    TEmfWriter w = BlackFill();
+    w.Record(EMR_CREATEBRUSHINDIRECT, {1, 0, Red, 0});
+    w.Record(EMR_CREATEBRUSHINDIRECT, {2, 0, Blue, 0});
+    for (const auto& record : GetParam().Records)
+        w.Record(record[0], std::vector<uint32_t>(record.begin() + 1, record.end()));
+    w.Record(EMR_RECTANGLE, {0, 0, 40, 40});
+    EXPECT_EQ(RenderMetafile(w.Bytes())->PixelColor(20, 20), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EmfSaveRestore, testing::ValuesIn(SaveCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct TClipCase {
+    const char* Name;
+    std::vector<std::vector<uint32_t>> Records;
+    std::vector<TPoint> Painted, Kept;
+};
+
+// Region data: header (32 bytes) and rectangles of 16 bytes.
+std::vector<uint32_t> Region(uint32_t mode, const std::vector<TEmfRect>& rects) {
+    std::vector<uint32_t> f = {uint32_t(32 + 16 * rects.size()), mode, 32, 1, uint32_t(rects.size()),
+                               uint32_t(16 * rects.size()), 0, 0, 40, 40};
+    f.insert(f.begin(), EMR_EXTSELECTCLIPRGN);
+    for (const TEmfRect& r : rects) f.insert(f.end(), {U(r.Left), U(r.Top), U(r.Right), U(r.Bottom)});
+    return f;
+}
+
+const TClipCase ClipCases[] = {
+    {"Intersect", {{EMR_INTERSECTCLIPRECT, 10, 10, 20, 20}}, {{15, 15}, {10, 10}, {19, 19}}, {{5, 5}, {25, 25}, {20, 15}}},
+    {"Exclude", {{EMR_EXCLUDECLIPRECT, 10, 10, 20, 20}}, {{5, 5}, {25, 25}}, {{15, 15}}},
+    {"RegionCopy", {Region(RGN_COPY, {{0, 0, 10, 10}, {30, 30, 40, 40}})}, {{5, 5}, {35, 35}}, {{20, 20}, {35, 5}}},
+    {"RegionAndRect",
+     {{EMR_INTERSECTCLIPRECT, 0, 0, 20, 40}, Region(RGN_AND, {{10, 0, 40, 40}})},
+     {{15, 20}},
+     {{5, 20}, {25, 20}}},
+    {"RegionDiff", {Region(RGN_DIFF, {{0, 0, 20, 40}})}, {{25, 20}}, {{5, 20}}},
+    {"EmptyCopyResets", {{EMR_INTERSECTCLIPRECT, 10, 10, 20, 20}, {EMR_EXTSELECTCLIPRGN, 0, RGN_COPY}}, {{5, 5}, {25, 25}}, {}},
+    {"RestoredWithTheState",
+     {{EMR_SAVEDC}, {EMR_INTERSECTCLIPRECT, 10, 10, 20, 20}, {EMR_RESTOREDC, U(-1)}},
+     {{5, 5}, {15, 15}},
+     {}},
+    {"Offset", {{EMR_INTERSECTCLIPRECT, 0, 0, 10, 10}, {EMR_OFFSETCLIPRGN, 20, 20}}, {{25, 25}}, {{5, 5}}},
+};
+
+class EmfClipping : public testing::TestWithParam<TClipCase> {};
+
+TEST_P(EmfClipping, LimitsTheFill) {
+    const TClipCase& c = GetParam();
+    TEmfWriter w = BlackFill();
+    for (const auto& record : c.Records) w.Record(record[0], std::vector<uint32_t>(record.begin() + 1, record.end()));
+    w.Record(EMR_RECTANGLE, {0, 0, 40, 40});
+    auto bitmap = RenderMetafile(w.Bytes());
+    for (TPoint p : c.Painted) EXPECT_TRUE(IsBlack(*bitmap, p.X, p.Y)) << p.X << "," << p.Y;
+    for (TPoint p : c.Kept) EXPECT_TRUE(IsWhite(*bitmap, p.X, p.Y)) << p.X << "," << p.Y;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EmfClipping, testing::ValuesIn(ClipCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A five-pointed star drawn in one stroke overlaps itself in the middle.
+TEST(EmfPolyFillMode, AlternateLeavesTheStarsCentreWindingFillsIt) {
+    for (uint32_t mode : {ALTERNATE, WINDING}) {
+        TEmfWriter w = BlackFill();
+        w.Record(EMR_SETPOLYFILLMODE, {mode});
+        w.Record(EMR_POLYGON16, {0, 0, 40, 40, 5, TEmfWriter::Points16(20, 2), TEmfWriter::Points16(31, 37),
+                                 TEmfWriter::Points16(2, 15), TEmfWriter::Points16(38, 15), TEmfWriter::Points16(9, 37)});
+        auto bitmap = RenderMetafile(w.Bytes());
+        EXPECT_TRUE(IsBlack(*bitmap, 20, 8)) << mode;  // a point of the star
+        EXPECT_EQ(IsBlack(*bitmap, 20, 22), mode == WINDING) << mode;
+    }
+}
+
+// From the rightmost point to the leftmost: counter-clockwise passes the top.
+TEST(EmfArcDirection, DecidesWhichHalfOfTheEllipseIsDrawn) {
+    for (uint32_t direction : {AD_COUNTERCLOCKWISE, AD_CLOCKWISE}) {
+        TEmfWriter w(40, 40);
+        w.Record(EMR_CREATEPEN, {1, 0, 4, 0, 0});
+        w.Record(EMR_SELECTOBJECT, {1});
+        w.Record(EMR_SETARCDIRECTION, {direction});
+        w.Record(EMR_ARC, {2, 2, 38, 38, 38, 20, 2, 20});
+        auto bitmap = RenderMetafile(w.Bytes());
+        bool top = direction == AD_COUNTERCLOCKWISE;
+        EXPECT_EQ(IsBlack(*bitmap, 20, 2), top) << direction;
+        EXPECT_EQ(IsBlack(*bitmap, 20, 37), !top) << direction;
+    }
+}
+
+TEST(EmfPenWidth, CoversItsWidthAcrossTheLine) {
+    struct TCase {
+        uint32_t Width;
+        int FirstRow, LastRow;  // rows fully covered by a line along y = 20
+    } cases[] = {{6, 17, 22}, {0, 20, 20}, {1, 20, 20}};
+    for (const TCase& c : cases) {
+        TEmfWriter w(40, 40);
+        w.Record(EMR_CREATEPEN, {1, 0, c.Width, 0, 0});
+        w.Record(EMR_SELECTOBJECT, {1});
+        w.Record(EMR_MOVETOEX, {4, 20});
+        w.Record(EMR_LINETO, {36, 20});
+        auto bitmap = RenderMetafile(w.Bytes());
+        for (int y = c.FirstRow; y <= c.LastRow; ++y) EXPECT_TRUE(IsBlack(*bitmap, 20, y)) << c.Width << " row " << y;
+        EXPECT_TRUE(IsWhite(*bitmap, 20, c.FirstRow - 2)) << c.Width;
+        EXPECT_TRUE(IsWhite(*bitmap, 20, c.LastRow + 2)) << c.Width;
+    }
+}
+
+// A 2 x 2 bitmap of 24 bits, stored bottom row first, stretched tenfold.
+TEST(EmfStretchDIBits, StretchesTheBitmapIntoItsRectangle) {
+    TEmfWriter w(40, 40);
+    w.Record(EMR_STRETCHDIBITS,
+             {0, 0, 40, 40,                  // bounds
+              10, 10, 0, 0, 2, 2,            // destination corner, source rectangle
+              80, 40, 120, 16,               // header and bits: offset and size
+              DIB_RGB_COLORS, SRCCOPY, 20, 20,  // destination size
+              40, 2, 2, 0x00180001, BI_RGB, 16, 0, 0, 0, 0,
+              // bottom row blue, yellow; top row red, green; rows padded to 8 bytes
+              0x000000FF, 0x0000FFFF, 0x00FF0000, 0x000000FF});
+    auto bitmap = RenderMetafile(w.Bytes());
+    EXPECT_EQ(bitmap->PixelColor(11, 11), clRed);
+    EXPECT_EQ(bitmap->PixelColor(28, 11), clLime);
+    EXPECT_EQ(bitmap->PixelColor(11, 28), clBlue);
+    EXPECT_EQ(bitmap->PixelColor(28, 28), clYellow);
+    EXPECT_EQ(bitmap->PixelColor(9, 9), clWhite);
+    EXPECT_EQ(bitmap->PixelColor(30, 30), clWhite);
+}
+
+}  // namespace
