@@ -17,7 +17,7 @@ using THandle = std::uintptr_t;
 
 // ---------------------------------------------------------------- colours
 
-// 0x00BBGGRR, as a Windows colour reference. Negative values name a system
+// 0x00BBGGRR: red in the low byte. Negative values name a system
 // colour (clSystemColor | index) that ColorToRGB resolves.
 using TColor = int32_t;
 
