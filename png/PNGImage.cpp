@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include "base/Streams.h"
+#include "widgets/DesignRegistry.h"
 
 TPNGSharedImage::~TPNGSharedImage()
 {
@@ -139,6 +140,7 @@ bool TPNGImage::IsFileType(const String& fileName) const
 
 void Register()
 {
-    // The design-time component registry does not exist yet; nothing to
-    // register with.
+    // A graphic is not a component the designer can place on a form: the
+    // palette lists it by name, with no way to make one.
+    RegisterComponents("MyComp", {{"TPNGImage", nullptr, {}}});
 }

@@ -6,6 +6,7 @@
 #include "base/Exceptions.h"
 #include "graphics/Graphics.h"
 #include "png/PNGImage.h"
+#include "widgets/DesignRegistry.h"
 
 using namespace pngtest;
 
@@ -244,6 +245,14 @@ TEST(PngFileTypeErrors, AFileHeldExclusivelyRaisesEFOpenError)
     TFileStream holder(file, fmOpenRead | fmShareExclusive);
     TPNGImage image;
     EXPECT_THROW(image.IsFileType(file), EFOpenError);
+}
+
+TEST(PngRegister, PutsTheClassOnThePalettePageMyComp)
+{
+    Register();
+    const std::vector<TComponentClass> page = RegisteredComponents("MyComp");
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].ClassName, "TPNGImage");
 }
 
 }  // namespace

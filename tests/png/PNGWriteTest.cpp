@@ -117,7 +117,7 @@ TEST_P(SaveFormat, WritesTheColoursTheBitmapShows)
     EXPECT_EQ(header.Depth, c.Depth);
     EXPECT_EQ(header.ColorType, c.ColorType);
     EXPECT_EQ(header.Interlace, 0);
-    const Chunk* plte = FindChunk(ParseChunks(png), "PLTE");
+    const std::optional<Chunk> plte = FindChunk(ParseChunks(png), "PLTE");
     EXPECT_EQ(plte ? plte->Data.size() / 3 : 0, c.PlteEntries);
     EXPECT_TRUE(SamePixels(ReferencePixelsOfData(png), ColoursOf(bitmap), 13));
 }
@@ -156,8 +156,8 @@ TEST(SavePng, AShortPaletteFillsTheRestOfThePlteWithBlack)
     bitmap.SetPalette(PaletteOf(SixteenColours()));
     TPNGImage image;
     image.Assign(&bitmap);
-    const Chunk* plte = FindChunk(ParseChunks(Saved(image)), "PLTE");
-    ASSERT_NE(plte, nullptr);
+    const std::optional<Chunk> plte = FindChunk(ParseChunks(Saved(image)), "PLTE");
+    ASSERT_TRUE(plte);
     ASSERT_EQ(plte->Data.size(), 768u);
     const std::vector<Rgb> colours = SixteenColours();
     for (size_t i = 0; i < 256; ++i) {

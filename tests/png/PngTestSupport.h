@@ -11,6 +11,7 @@
 #include <fstream>
 #include <ftw.h>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -161,12 +162,12 @@ inline std::vector<Chunk> ParseChunks(const String& png)
     return chunks;
 }
 
-inline const Chunk* FindChunk(const std::vector<Chunk>& chunks, const String& type)
+inline std::optional<Chunk> FindChunk(const std::vector<Chunk>& chunks, const String& type)
 {
     for (const Chunk& chunk : chunks)
         if (chunk.Type == type)
-            return &chunk;
-    return nullptr;
+            return chunk;
+    return std::nullopt;
 }
 
 inline String MakeChunk(const String& type, const String& data)
@@ -262,10 +263,31 @@ inline Rgb BitmapPixel(TBitmap& bitmap, int x, int y)
 }
 
 // The stored colours of an image decoded by Qt, alpha left out and 16-bit
-// samples cut to their high byte; empty when Qt cannot read it.
-inline std::vector<Rgb> ReferencePixels(const QImage& decoded)
+// samples cut to their high byte; empty when Qt cannot read it. Qt keeps
+// indexed images indexed; an index past the palette's end stands for black,
+// and in a grey image the index is the sample itself (Qt's own table turns a
+// grey that tRNS makes transparent into transparent black, losing the stored
+// grey).
+inline std::vector<Rgb> ReferencePixels(const QImage& decoded, bool grey = false)
 {
     std::vector<Rgb> pixels;
+    if (decoded.format() == QImage::Format_Indexed8) {
+        const int count = decoded.colorCount();
+        for (int y = 0; y < decoded.height(); ++y)
+            for (int x = 0; x < decoded.width(); ++x) {
+                const int index = decoded.pixelIndex(x, y);
+                if (grey) {
+                    const int v = index * 255 / (count - 1);
+                    pixels.push_back({v, v, v});
+                } else if (index < count) {
+                    const QRgb colour = decoded.color(index);
+                    pixels.push_back({qRed(colour), qGreen(colour), qBlue(colour)});
+                } else {
+                    pixels.push_back({0, 0, 0});
+                }
+            }
+        return pixels;
+    }
     if (decoded.isNull())
         return pixels;
     const QImage image = decoded.convertToFormat(QImage::Format_RGBA64);
@@ -282,6 +304,12 @@ inline std::vector<Rgb> ReferencePixels(const String& fileName)
     return ReferencePixels(QImage(QString::fromStdString(fileName)));
 }
 
+// The reference pixels of a file of the case table.
+inline std::vector<Rgb> ReferencePixels(const PngCase& c)
+{
+    return ReferencePixels(QImage(QString::fromStdString(TestData(c.Path))), c.ColorType == 0);
+}
+
 inline std::vector<Rgb> ReferencePixelsOfData(const String& png)
 {
     return ReferencePixels(QImage::fromData(reinterpret_cast<const uchar*>(png.data()),
@@ -295,6 +323,31 @@ inline std::vector<Rgb> BitmapPixels(TBitmap& bitmap)
         for (int x = 0; x < bitmap.Width(); ++x)
             pixels.push_back(BitmapPixel(bitmap, x, y));
     return pixels;
+}
+
+// Palette indexes past the end of the palette (libpng reads them; the badpal
+// files have them) have no colour of their own: the bitmap shows black, Qt
+// turns them into index 0. Where the bitmap holds such an index, the
+// reference must show entry 0, and black is expected instead.
+inline void ExpectBlackForIndexesPastThePalette(TBitmap& bitmap, std::vector<Rgb>& expected)
+{
+    const int bits = BitsOf(bitmap.PixelFormat());
+    if (bits == 0 || bits > 8 || !bitmap.Palette())
+        return;
+    const int count = static_cast<int>(GetPaletteEntries(bitmap.Palette(), 0, 0, nullptr));
+    PALETTEENTRY first{0, 0, 0, 0};
+    GetPaletteEntries(bitmap.Palette(), 0, 1, &first);
+    const Rgb firstColour{first.peRed, first.peGreen, first.peBlue};
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const auto* row = static_cast<const uint8_t*>(bitmap.ScanLine(y));
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const size_t i = static_cast<size_t>(y) * bitmap.Width() + x;
+            if (IndexAt(row, x, bits) < count || i >= expected.size())
+                continue;
+            EXPECT_EQ(expected[i], firstColour) << "pixel (" << x << "," << y << ")";
+            expected[i] = {0, 0, 0};
+        }
+    }
 }
 
 // Compares pixel by pixel and names the first few that differ.
