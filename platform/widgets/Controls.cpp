@@ -280,12 +280,7 @@ void TControl::ParentFontChanged()
     if (!FParentFont || FParent == nullptr)
         return;
     FTakingParentFont = true;
-    try {
-        FFont->Assign(FParent->Font());
-    } catch (...) {
-        FTakingParentFont = false;
-        throw;
-    }
+    FFont->Assign(FParent->Font());
     FTakingParentFont = false;
 }
 
