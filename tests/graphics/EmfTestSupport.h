@@ -9,6 +9,7 @@
 #include "base/Streams.h"
 #include "graphics/Bitmap.h"
 #include "graphics/EmfDib.h"
+#include "graphics/EmfObjects.h"
 #include "graphics/EmfReader.h"
 #include "graphics/EmfRecords.h"
 #include "graphics/Metafile.h"
@@ -39,7 +40,7 @@ public:
         return *this;
     }
     // Raw bytes, for records whose size field lies.
-    TEmfWriter& Raw(std::initializer_list<uint32_t> words) {
+    TEmfWriter& Raw(const std::vector<uint32_t>& words) {
         for (uint32_t w : words) Word(w);
         return *this;
     }
