@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "CacheTestSupport.h"
+
+namespace {
+
+// Writes one record to a fresh cache.dat and returns the file's bytes.
+class CacheRecordTest : public CacheTest {
+protected:
+    TBytes WriteOne(const String& name, const TBytes& jpeg, int32_t sizeKB, double modified,
+                    int32_t& recordLength)
+    {
+        std::unique_ptr<TJPEGImage> image(NewJpeg(jpeg));
+        {
+            TFileStream file(CacheFileName, fmCreate);
+            const int32_t nameLength = static_cast<int32_t>(name.size());
+            WriteCacheRecord(&file, recordLength, nameLength, name, image.get(), sizeKB,
+                             TDateTime(modified));
+        }
+        return FileContents(CacheFileName);
+    }
+};
+
+TEST_F(CacheRecordTest, NineByteNameAnd2000ByteJpegMake2034Bytes)
+{
+    const TBytes jpeg = JpegBytes(2000);
+    ASSERT_EQ(jpeg.size(), 2000u);
+    int32_t recordLength = 0;
+    const TBytes file = WriteOne("photo.jpg", jpeg, 37, 45000.5, recordLength);
+    EXPECT_EQ(recordLength, 2034);
+    ASSERT_EQ(file.size(), 2034u);
+    TRawRecord expected{"photo.jpg", jpeg, 37, 45000.5};
+    EXPECT_EQ(file, expected.Bytes());
+}
+
+TEST_F(CacheRecordTest, EmptyNameKeepsItsTerminator)
+{
+    const TBytes jpeg = JpegBytes();
+    int32_t recordLength = 0;
+    const TBytes file = WriteOne("", jpeg, 0, 0.0, recordLength);
+    EXPECT_EQ(recordLength, static_cast<int32_t>(25 + jpeg.size()));
+    EXPECT_EQ(GetInt32(file, 0), recordLength);
+    EXPECT_EQ(GetInt32(file, 4), 0);
+    EXPECT_EQ(file.at(8), 0);
+    EXPECT_EQ(GetInt32(file, 9), static_cast<int32_t>(jpeg.size()));
+}
+
+TEST_F(CacheRecordTest, RecordReadsBackFieldByField)
+{
+    const String name = "\xE5\x86\x99\xE7\x9C\x9F.jpg";  // two double-byte characters
+    const TBytes jpeg = JpegBytes(1200);
+    int32_t written = 0;
+    WriteOne(name, jpeg, 1024, -1.25, written);
+
+    TFileStream file(CacheFileName, fmOpenRead);
+    int32_t recordLength = 0, nameLength = 0, sizeKB = 0;
+    String fileName;
+    TDateTime modified;
+    TJPEGImage image;
+    ReadCacheRecord(&file, recordLength, nameLength, fileName, &image, sizeKB, modified);
+    EXPECT_EQ(recordLength, written);
+    EXPECT_EQ(nameLength, 10);
+    EXPECT_EQ(fileName, name);
+    EXPECT_EQ(sizeKB, 1024);
+    EXPECT_EQ(modified.Val, -1.25);
+    EXPECT_EQ(image.Width(), 16);
+    TMemoryStream saved;
+    image.SaveToStream(&saved);
+    EXPECT_EQ(TBytes(saved.Memory(), saved.Memory() + saved.Size()), jpeg);
+    EXPECT_EQ(file.Position(), file.Size());
+}
+
+TEST_F(CacheRecordTest, ThumbnailGivenAsBitmapIsCompressedIntoTheRecord)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf24bit);
+    bitmap->SetSize(120, 90);
+    TJPEGImage image;
+    image.Assign(bitmap.get());
+    int32_t recordLength = 0;
+    {
+        TFileStream file(CacheFileName, fmCreate);
+        WriteCacheRecord(&file, recordLength, 5, "a.bmp", &image, 3, TDateTime(1.0));
+    }
+    const TBytes file = FileContents(CacheFileName);
+    ASSERT_EQ(static_cast<int32_t>(file.size()), recordLength);
+    const int32_t jpegLength = GetInt32(file, 14);
+    EXPECT_EQ(recordLength, 30 + jpegLength);
+    EXPECT_EQ(file.at(18), 0xFF);
+    EXPECT_EQ(file.at(19), 0xD8);
+}
+
+// A file stream whose writes stop after a given number of bytes, as on a
+// full disk.
+class TFullFileStream : public TFileStream {
+public:
+    TFullFileStream(const String& fileName, int64_t room)
+        : TFileStream(fileName, fmOpenReadWrite), FRoom(room)
+    {
+    }
+    int64_t Write(const void* buffer, int64_t count) override
+    {
+        const int64_t n = TFileStream::Write(buffer, std::min(count, FRoom));
+        FRoom -= n;
+        return n;
+    }
+
+private:
+    int64_t FRoom;
+};
+
+TEST_F(CacheRecordTest, FailedWriteLeavesTheFileAsItWas)
+{
+    const TBytes before = TRawRecord{"old.jpg", JpegBytes(), 2, 3.0}.Bytes();
+    const TBytes jpeg = JpegBytes(1100);
+    const int32_t recordLength = static_cast<int32_t>(25 + 7 + jpeg.size());
+    // No room at all, inside the length field, right after it, inside the
+    // body, one byte short.
+    for (int64_t room : {0, 2, 4, 100, recordLength - 1}) {
+        SetFileContents(CacheFileName, before);
+        std::unique_ptr<TJPEGImage> image(NewJpeg(jpeg));
+        {
+            TFullFileStream file(CacheFileName, room);
+            file.Seek(0, soEnd);
+            int32_t length = 0;
+            EXPECT_THROW(WriteCacheRecord(&file, length, 7, "new.jpg", image.get(), 1, TDateTime(2.0)),
+                         EWriteError)
+                << room;
+        }
+        EXPECT_EQ(FileContents(CacheFileName), before) << room;
+    }
+}
+
+TEST_F(CacheRecordTest, WriteIntoAReadOnlyStreamFails)
+{
+    SetFileContents(CacheFileName, {});
+    std::unique_ptr<TJPEGImage> image(NewJpeg(JpegBytes()));
+    TFileStream file(CacheFileName, fmOpenRead);
+    int32_t length = 0;
+    EXPECT_THROW(WriteCacheRecord(&file, length, 1, "a", image.get(), 1, TDateTime(2.0)), EWriteError);
+    EXPECT_EQ(file.Size(), 0);
+}
+
+TEST_F(CacheRecordTest, RetiredRecordLeavesThumbListAndIsFreedLater)
+{
+    auto* kept = new TInfoList;
+    auto* dropped = new TInfoList;
+    dropped->Jpeg = NewJpeg(JpegBytes());
+    ThumbList->Add(kept);
+    ThumbList->Add(dropped);
+    const int retired = RetiredRecordCount();
+    RetireRecord(dropped);
+    ASSERT_EQ(ThumbList->Count(), 1);
+    EXPECT_EQ(Record(0), kept);
+    EXPECT_EQ(RetiredRecordCount(), retired + 1);
+    EXPECT_EQ(dropped->Jpeg->Width(), 16);  // still valid
+    FreeRetiredRecords();
+    EXPECT_EQ(RetiredRecordCount(), 0);
+}
+
+}  // namespace
