@@ -58,6 +58,18 @@ uint8_t RopFunction(uint32_t rop) { return uint8_t(rop >> 16); }
 bool UsesSource(uint8_t f) { return ((f >> 2) & 0x33) != (f & 0x33); }
 bool UsesPattern(uint8_t f) { return ((f >> 4) & 0x0F) != (f & 0x0F); }
 
+// Whether the path is one rectangle with sides along the target's axes.
+bool IsUprightBox(const QPainterPath& path, const QTransform& toTarget) {
+    if (path.elementCount() > 5) return false;
+    QPolygonF polygon = path.toFillPolygon(toTarget);
+    if (polygon.size() < 4 || polygon.size() > 5) return false;
+    for (int i = 0; i < polygon.size(); ++i) {
+        QPointF d = polygon[(i + 1) % polygon.size()] - polygon[i];
+        if (std::fabs(d.x()) > 1e-6 && std::fabs(d.y()) > 1e-6) return false;
+    }
+    return true;
+}
+
 // Everything SAVEDC keeps.
 struct TDcState {
     TEmfMapping Mapping;
@@ -318,8 +330,13 @@ void TPlayer::DrawShape(const QPainterPath& shape, bool fill, bool stroke) {
     QPainterPath path = shape;
     path.setFillRule(FState.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     if (fill && PrepareBrush()) {
+        // Boxes keep hard edges, as on the desktop: boxes that abut (the
+        // bands of a gradient) then leave no seams between them.
+        bool box = IsUprightBox(path, toTarget);
+        FPainter.setRenderHint(QPainter::Antialiasing, !box);
         FPainter.setPen(Qt::NoPen);
         FPainter.drawPath(path);
+        FPainter.setRenderHint(QPainter::Antialiasing, true);
     }
     if (stroke && PreparePen()) {
         // Lines of an odd number of pixels run through pixel centres, as
