@@ -2,7 +2,6 @@
 #include <memory>
 #include <vector>
 
-#include "base/Streams.h"
 #include "graphics/Limits.h"
 #include "png/PNGImage.h"
 #include "png/PNGSession.h"
@@ -219,14 +218,14 @@ void TPNGImage::ReadData(TStream* stream)
     TPixelFormat format;
     bool grey;
     GetPixelFormat(format, grey, header.BitDepth, header.ColorType);
-    TPNGBitmap* bitmap = Bitmap();
     if (format == pfCustom) {
-        // Refused, but the bitmap takes the picture's size first.
-        bitmap->SetWidth(width);
-        bitmap->SetHeight(height);
-        bitmap->SetPixelFormat(format);
+        // Refused by the bitmap, which takes the picture's size first.
+        Bitmap()->SetWidth(width);
+        Bitmap()->SetHeight(height);
+        Bitmap()->SetPixelFormat(format);
     }
     CheckedImageSize(width, height, PixelFormatBits(format));
+    TPNGBitmap* bitmap = Bitmap();
     // Emptied first, so the old picture is neither converted nor resized.
     bitmap->SetSize(0, 0);
     bitmap->SetPixelFormat(format);

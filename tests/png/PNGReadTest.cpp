@@ -83,15 +83,28 @@ TEST(PngFormatTable, GivesEachPixelFormatItsPngLayout)
 
 // ------------------------------------------------------------ the test suites
 
+bool Readable(const PngCase& c)
+{
+    return c.Expect != "refuse" && ExpectedFormat(c.Depth, c.ColorType) != pfCustom;
+}
+
+// The cases the class reads, of one colour type or of any (-1).
+std::vector<PngCase> ReadableCases(int colorType = -1)
+{
+    std::vector<PngCase> cases;
+    for (const PngCase& c : PngCases())
+        if (Readable(c) && (colorType == -1 || c.ColorType == colorType))
+            cases.push_back(c);
+    return cases;
+}
+
 class PngSuiteFile : public testing::TestWithParam<PngCase> {
 protected:
     String Path() const { return TestData(GetParam().Path); }
-    bool Refused() const
-    {
-        return GetParam().Expect == "refuse" ||
-               ExpectedFormat(GetParam().Depth, GetParam().ColorType) == pfCustom;
-    }
 };
+
+using ReadablePngFile = PngSuiteFile;
+using PalettePngFile = PngSuiteFile;
 
 TEST_P(PngSuiteFile, LoadsTheStoredColoursOrIsRefused)
 {
@@ -120,11 +133,8 @@ TEST_P(PngSuiteFile, LoadsTheStoredColoursOrIsRefused)
     EXPECT_TRUE(SamePixels(BitmapPixels(*bitmap), expected, c.Width));
 }
 
-TEST_P(PngSuiteFile, KeepsThePaletteEntryForEntry)
+TEST_P(PalettePngFile, KeepsThePaletteEntryForEntry)
 {
-    const PngCase& c = GetParam();
-    if (c.ColorType != 3 || Refused())
-        GTEST_SKIP() << "not a palette image the class reads";
     const std::vector<Chunk> chunks = ParseChunks(ReadBytes(Path()));
     const std::optional<Chunk> plte = FindChunk(chunks, "PLTE");
     ASSERT_TRUE(plte);
@@ -142,10 +152,8 @@ TEST_P(PngSuiteFile, KeepsThePaletteEntryForEntry)
     }
 }
 
-TEST_P(PngSuiteFile, SavesAPngThatLoadsToTheSamePixels)
+TEST_P(ReadablePngFile, SavesAPngThatLoadsToTheSamePixels)
 {
-    if (Refused())
-        GTEST_SKIP() << "refused";
     TPNGImage image;
     image.LoadFromFile(Path());
     TMemoryStream saved;
@@ -158,14 +166,15 @@ TEST_P(PngSuiteFile, SavesAPngThatLoadsToTheSamePixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(TestData, PngSuiteFile, testing::ValuesIn(PngCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(TestData, ReadablePngFile, testing::ValuesIn(ReadableCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(TestData, PalettePngFile, testing::ValuesIn(ReadableCases(3)), CaseName);
 
 TEST(PngSuite, InterlacedFilesLoadAsTheirNonInterlacedTwins)
 {
     int twins = 0;
-    for (const PngCase& c : PngCases()) {
+    for (const PngCase& c : ReadableCases()) {
         const String name = c.Path.substr(c.Path.rfind('/') + 1);
-        if (c.Interlace != 1 || c.Path.find("pngsuite/") != 0 ||
-            ExpectedFormat(c.Depth, c.ColorType) == pfCustom)
+        if (c.Interlace != 1 || c.Path.find("pngsuite/") != 0)
             continue;
         // ttpicbb: the fourth letter tells interlaced (i) from not (n).
         String twinName = name;
@@ -185,17 +194,22 @@ TEST(PngSuite, InterlacedFilesLoadAsTheirNonInterlacedTwins)
     EXPECT_GE(twins, 19);
 }
 
-// Loading one file after another into the same image must not carry anything
-// of the earlier picture (format, palette, size) into the next.
+// Loading one file after another into the same image, refused ones among
+// them, must not carry anything of the earlier picture (format, palette,
+// size) into the next.
 TEST(PngSuite, OneImageLoadsEveryFileInTurn)
 {
     TPNGImage image;
     for (const PngCase& c : PngCases()) {
-        if (c.Expect == "refuse" || ExpectedFormat(c.Depth, c.ColorType) == pfCustom)
+        if (!Readable(c)) {
+            EXPECT_THROW(image.LoadFromFile(TestData(c.Path)), EInvalidGraphic) << c.Path;
             continue;
+        }
         image.LoadFromFile(TestData(c.Path));
+        const TPixelFormat format = ExpectedFormat(c.Depth, c.ColorType);
         ASSERT_EQ(image.Width(), c.Width) << c.Path;
-        EXPECT_EQ(image.GetBitmap()->PixelFormat(), ExpectedFormat(c.Depth, c.ColorType)) << c.Path;
+        EXPECT_EQ(image.GetBitmap()->PixelFormat(), format) << c.Path;
+        EXPECT_EQ(image.Palette() != nullptr, format == pf4bit || format == pf8bit) << c.Path;
         std::vector<Rgb> expected = ReferencePixels(c);
         ExpectBlackForIndexesPastThePalette(*image.GetBitmap(), expected);
         EXPECT_TRUE(SamePixels(BitmapPixels(*image.GetBitmap()), expected, c.Width)) << c.Path;
