@@ -76,7 +76,8 @@ void WriteCacheRecord(TFileStream* stream, int32_t& recordLength, const int32_t&
     body.WriteBuffer(fileName.c_str(), nameLength + 1);  // with its terminating 0
     TMemoryStream image;
     jpeg->SaveToStream(&image);
-    if (image.Size() > std::numeric_limits<int32_t>::max() - body.Size() - 16)
+    // The JPEG length, SizeKB, Modified and the length field still follow.
+    if (image.Size() > std::numeric_limits<int32_t>::max() - body.Size() - 20)
         throw EWriteError("The thumbnail is too large for the cache file.");
     WriteInt32(body, static_cast<int32_t>(image.Size()));
     body.WriteBuffer(image.Memory(), image.Size());
@@ -93,6 +94,7 @@ void WriteCacheRecord(TFileStream* stream, int32_t& recordLength, const int32_t&
         try {
             stream->SetSize(start);
         } catch (const EStreamError&) {
+            // The write error is the one to report.
         }
         throw;
     }
