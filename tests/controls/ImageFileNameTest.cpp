@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "PanelTestSupport.h"
+#include "base/DateTime.h"
+#include "base/FileSystem.h"
+#include "widgets/StdCtrls.h"
+
+namespace {
+
+struct NameCase {
+    const char* Name;       // in the test's folder; empty for an empty name
+    bool Create;            // as a file
+    bool Accepted;
+    const char* Extension;  // ImageExt afterwards
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.Name << '"'; }
+
+class SetImageFileNameTest : public PanelTest, public ::testing::WithParamInterface<NameCase> {
+protected:
+    TTempFolder Folder;
+};
+
+TEST_P(SetImageFileNameTest, AcceptsExistingImageFilesOnly)
+{
+    const NameCase& c = GetParam();
+    const String name = *c.Name != '\0' ? Folder / c.Name : String();
+    if (c.Create)
+        WriteBytes(name, {1, 2, 3});
+    Panel->SetImageFileName(name);
+    EXPECT_EQ(Panel->CanLoad, c.Accepted);
+    EXPECT_EQ(Panel->ImageExt, c.Extension);
+    EXPECT_EQ(Panel->ImageFileName(), c.Accepted ? name : String());
+    EXPECT_EQ(Panel->label->Caption(), c.Accepted ? String(c.Name) : String());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SetImageFileNameTest,
+    ::testing::Values(NameCase{"", false, false, ""}, NameCase{"missing.jpg", false, false, ".jpg"},
+                      NameCase{"anim.gif", true, false, ".gif"}, NameCase{"noext", true, false, ""},
+                      NameCase{"a.bmp", true, true, ".bmp"}, NameCase{"PHOTO.JPG", true, true, ".jpg"},
+                      NameCase{"Pic.PNG", true, true, ".png"}, NameCase{"scan.Jpeg", true, true, ".jpeg"},
+                      NameCase{"chart.emf", true, true, ".emf"}, NameCase{"x.png.txt", true, false, ".txt"}));
+
+TEST_F(PanelTest, AFolderWithAnImageExtensionIsRefused)
+{
+    TTempFolder folder;
+    ASSERT_EQ(mkdir((folder / "album.jpg").c_str(), 0755), 0);
+    Panel->SetImageFileName(folder / "album.jpg");
+    EXPECT_FALSE(Panel->CanLoad);
+    EXPECT_EQ(Panel->ImageFileName(), "");
+}
+
+TEST_F(PanelTest, ABareNameIsLookedUpInTheCurrentFolder)
+{
+    TTempFolder folder;
+    WriteBytes(folder / "here.bmp", {0});
+    const String previous = GetCurrentDir();
+    ASSERT_TRUE(SetCurrentDir(folder.Path()));
+    Panel->SetImageFileName("here.bmp");
+    SetCurrentDir(previous);
+    EXPECT_TRUE(Panel->CanLoad);
+    EXPECT_EQ(Panel->ImageFileName(), "here.bmp");
+    EXPECT_EQ(Panel->label->Caption(), "here.bmp");
+}
+
+TEST_F(PanelTest, ARefusedNameLoadsNothing)
+{
+    TTempFolder folder;
+    WriteBytes(folder / "anim.gif", {'G', 'I', 'F', '8', '9', 'a'});
+    Panel->SetImageFileName(folder / "anim.gif");
+    const TRect before = ImageBounds();
+    Panel->LoadGraphic();
+    EXPECT_EQ(ImageBounds(), before);
+    EXPECT_EQ(Panel->ImageSize(), "");
+    EXPECT_EQ(Surface(), nullptr);
+}
+
+// Files named .png without the PNG signature: they are measured and dated,
+// and show no picture.
+class FileFactsTest : public PanelTest {
+protected:
+    String NotAPng(size_t bytes)
+    {
+        const String name = Folder / "data.png";
+        WriteBytes(name, std::vector<uint8_t>(bytes, 'x'));
+        return name;
+    }
+
+    TTempFolder Folder;
+};
+
+TEST_F(FileFactsTest, SizeTextIsKilobytesRoundedUp)
+{
+    const std::pair<size_t, const char*> cases[] = {{0, "0KB"}, {1, "1KB"}, {1024, "1KB"}, {1025, "2KB"},
+                                                    {10 * 1024 + 1, "11KB"}};
+    for (const auto& [bytes, text] : cases) {
+        Panel->SetImageFileName(NotAPng(bytes));
+        Panel->LoadGraphic();
+        EXPECT_EQ(Panel->ImageSize(), text) << bytes << " bytes";
+    }
+}
+
+// The date text of a file last written at the given local time.
+String DateTextOf(TThumbPanelEx* panel, const String& name, int year, int month, int day,
+                  int hour, int minute, int second)
+{
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    const utimbuf times{std::mktime(&local), std::mktime(&local)};
+    EXPECT_EQ(utime(name.c_str(), &times), 0);
+    panel->SetImageFileName(name);
+    panel->LoadGraphic();
+    return panel->ImageDate();
+}
+
+String WithoutLastThree(const String& text) { return text.substr(0, text.size() - 3); }
+
+TEST_F(FileFactsTest, DateTextDropsTheSeconds)
+{
+    const String date = DateTextOf(Panel, NotAPng(10), 2019, 11, 30, 14, 25, 36);
+    EXPECT_EQ(date, WithoutLastThree(EncodeDateTime(2019, 11, 30, 14, 25, 36, 0).ToString()));
+    ASSERT_GE(date.size(), 5u);
+    EXPECT_EQ(date.substr(date.size() - 5), "14:25");
+}
+
+// At midnight the text is the date alone, and the cut eats into it.
+TEST_F(FileFactsTest, DateTextAtMidnightLosesTheEndOfTheDate)
+{
+    const String date = DateTextOf(Panel, NotAPng(10), 2021, 3, 7, 0, 0, 0);
+    EXPECT_EQ(date, WithoutLastThree(DateToStr(EncodeDate(2021, 3, 7))));
+}
+
+TEST_F(FileFactsTest, AFileWithoutThePngSignatureShowsNothing)
+{
+    Panel->SetImageFileName(NotAPng(100));
+    EXPECT_NO_THROW(Panel->LoadGraphic());
+    EXPECT_EQ(Panel->ImageWidth(), 0);
+    EXPECT_EQ(Panel->ImageHeight(), 0);
+    // An empty picture fits and is placed at the centre with no area.
+    EXPECT_EQ(ImageBounds(), Bounds(60, 55, 0, 0));
+    EXPECT_EQ(Panel->label->Caption(), "data.png");
+    EXPECT_FALSE(Panel->Repaint);
+}
+
+}  // namespace

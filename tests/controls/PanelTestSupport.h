@@ -1,0 +1,133 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ftw.h>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "base/Exceptions.h"
+#include "base/Types.h"
+#include "controls/ThumbPanelEx.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
+#include "graphics/Jpeg.h"
+#include "widgets/Forms.h"
+#include "widgets/Grab.h"
+#include "widgets/StdCtrls.h"
+
+// A fresh folder, removed with everything in it afterwards.
+class TTempFolder {
+public:
+    TTempFolder()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        String pattern = String(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/controls_tests.XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        FPath = pattern;
+    }
+    ~TTempFolder() { nftw(FPath.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+
+    String Path() const { return FPath; }
+    String operator/(const String& name) const { return FPath + "/" + name; }
+
+private:
+    static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+    {
+        remove(path);
+        return 0;
+    }
+    String FPath;
+};
+
+inline void WriteBytes(const String& fileName, const std::vector<uint8_t>& bytes)
+{
+    FILE* file = std::fopen(fileName.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << fileName;
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+// A 24-bit picture, red in its left half and blue in its right half, so
+// that swapped channels or a mirrored picture show.
+inline std::unique_ptr<TBitmap> RedBlueBitmap(int width, int height)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf24bit);
+    bitmap->SetSize(width, height);
+    TCanvas* canvas = bitmap->Canvas();
+    canvas->Brush()->SetColor(clRed);
+    canvas->FillRect(Rect(0, 0, width / 2, height));
+    canvas->Brush()->SetColor(clBlue);
+    canvas->FillRect(Rect(width / 2, 0, width, height));
+    return bitmap;
+}
+
+// A JPEG picture of the given size, as a catalogue record holds one.
+inline std::unique_ptr<TJPEGImage> RedBlueJpeg(int width, int height)
+{
+    auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->Assign(RedBlueBitmap(width, height).get());
+    jpeg->JPEGNeeded();
+    return jpeg;
+}
+
+// Within a JPEG's tolerance of a pure colour.
+inline bool Near(TColor actual, TColor expected)
+{
+    const auto close = [](int a, int b) { return a - b < 48 && b - a < 48; };
+    return close(GetRValue(actual), GetRValue(expected)) && close(GetGValue(actual), GetGValue(expected)) &&
+           close(GetBValue(actual), GetBValue(expected));
+}
+
+// A shown form with one 120 x 120 thumbnail panel on it, as the main window
+// makes them; exceptions that leave event handlers are collected instead of
+// being shown in a box.
+class PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application->OnException = [this](TObject*, Exception& e) { Errors.push_back(e.Message()); };
+        Form = new TForm(nullptr);
+        Form->SetClientWidth(400);
+        Form->SetClientHeight(300);
+        Form->SetColor(clWhite);
+        Panel = new TThumbPanelEx(Form);
+        Panel->SetParent(Form);
+        Panel->SetBounds(8, 8, 120, 120);
+        Panel->SetColor(clSilver);
+        Form->Show();
+        Application->ProcessMessages();
+    }
+
+    void TearDown() override
+    {
+        delete Form;
+        Application->OnException = nullptr;
+        EXPECT_TRUE(Errors.empty()) << Errors.front();
+    }
+
+    // The control as it appears on screen.
+    static std::unique_ptr<TBitmap> Grab(TControl* control)
+    {
+        auto bitmap = std::make_unique<TBitmap>();
+        GrabControl(control, bitmap.get());
+        return bitmap;
+    }
+
+    // The drawing surface the panel's picture shows, or null.
+    TBitmap* Surface() const { return dynamic_cast<TBitmap*>(Panel->image->Picture()->Graphic()); }
+
+    TRect ImageBounds() const { return Panel->image->BoundsRect(); }
+
+    TForm* Form = nullptr;
+    TThumbPanelEx* Panel = nullptr;
+    std::vector<String> Errors;
+};
