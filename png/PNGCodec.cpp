@@ -197,7 +197,8 @@ void TPNGImage::GetDepthColorType(TPixelFormat pixelFormat, bool monochrome, int
     for (const TFormatRow& row : FormatTable) {
         if (IsEnd(row))
             break;
-        if (row.PixelFormat == pixelFormat && (!monochrome || row.ColorType == PNG_COLOR_TYPE_GRAY)) {
+        if (row.PixelFormat == pixelFormat &&
+            (!monochrome || row.ColorType == PNG_COLOR_TYPE_GRAY)) {
             bitDepth = row.BitDepth;
             colorType = row.ColorType;
             break;

@@ -10,8 +10,7 @@ class TCanvas;
 class TStream;
 
 // The bitmap a PNG image keeps its picture in.
-class TPNGBitmap : public TBitmap {
-};
+class TPNGBitmap : public TBitmap {};
 
 // The picture shared by every TPNGImage assigned from one another; the last
 // one to let go destroys it and the bitmap with it.

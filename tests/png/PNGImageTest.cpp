@@ -4,6 +4,7 @@
 
 #include "PngTestSupport.h"
 #include "base/Exceptions.h"
+#include "graphics/Canvas.h"
 #include "graphics/Graphics.h"
 #include "png/PNGImage.h"
 #include "widgets/DesignRegistry.h"
@@ -28,7 +29,8 @@ TEST(PngSharing, TheTargetKeepsThePictureWhenTheSourceGoes)
     source.reset();
     ASSERT_NE(target.GetBitmap(), nullptr);
     EXPECT_EQ(target.Width(), 32);
-    EXPECT_TRUE(SamePixels(BitmapPixels(*target.GetBitmap()), ReferencePixels(TestData(Rgb32x32)), 32));
+    EXPECT_TRUE(
+        SamePixels(BitmapPixels(*target.GetBitmap()), ReferencePixels(TestData(Rgb32x32)), 32));
 }
 
 TEST(PngSharing, LoadingIntoEitherChangesWhatTheOtherShows)
@@ -40,12 +42,14 @@ TEST(PngSharing, LoadingIntoEitherChangesWhatTheOtherShows)
 
     second.LoadFromFile(TestData(Rgb8x32));
     EXPECT_EQ(first.Width(), 8);
-    EXPECT_TRUE(SamePixels(BitmapPixels(*first.GetBitmap()), ReferencePixels(TestData(Rgb8x32)), 8));
+    EXPECT_TRUE(
+        SamePixels(BitmapPixels(*first.GetBitmap()), ReferencePixels(TestData(Rgb8x32)), 8));
 
     first.LoadFromFile(TestData(Palette32x32));
     EXPECT_EQ(second.Width(), 32);
     EXPECT_EQ(second.GetBitmap()->PixelFormat(), pf8bit);
-    EXPECT_TRUE(SamePixels(BitmapPixels(*second.GetBitmap()), ReferencePixels(TestData(Palette32x32)), 32));
+    EXPECT_TRUE(
+        SamePixels(BitmapPixels(*second.GetBitmap()), ReferencePixels(TestData(Palette32x32)), 32));
 }
 
 TEST(PngSharing, AssigningAnImageToItselfChangesNothing)
@@ -56,7 +60,8 @@ TEST(PngSharing, AssigningAnImageToItselfChangesNothing)
     image.Assign(&image);
     EXPECT_EQ(image.GetBitmap(), bitmap);
     EXPECT_EQ(image.Width(), 32);
-    EXPECT_TRUE(SamePixels(BitmapPixels(*image.GetBitmap()), ReferencePixels(TestData(Rgb32x32)), 32));
+    EXPECT_TRUE(
+        SamePixels(BitmapPixels(*image.GetBitmap()), ReferencePixels(TestData(Rgb32x32)), 32));
 
     TPNGImage fresh;
     fresh.Assign(&fresh);
@@ -164,6 +169,17 @@ TEST(PngImage, ForwardsSizeAndPaletteToTheBitmap)
     EXPECT_EQ(image.GetCanvas(), image.GetBitmap()->Canvas());
 }
 
+TEST(PngImage, DrawsItsBitmapOnACanvas)
+{
+    TPNGImage image;
+    image.LoadFromFile(TestData(Palette32x32));
+    TBitmap target;
+    target.SetPixelFormat(pf24bit);
+    target.SetSize(32, 32);
+    target.Canvas()->Draw(0, 0, &image);
+    EXPECT_TRUE(SamePixels(BitmapPixels(target), ReferencePixels(TestData(Palette32x32)), 32));
+}
+
 TEST(PngImage, CreateMakesAnotherEmptyPngImage)
 {
     TPNGImage image;
@@ -204,7 +220,10 @@ struct FileTypeCase {
     bool Png;
 };
 
-void PrintTo(const FileTypeCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const FileTypeCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class PngFileType : public testing::TestWithParam<FileTypeCase> {};
 

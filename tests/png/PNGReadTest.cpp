@@ -18,10 +18,14 @@ TPixelFormat ExpectedFormat(int depth, int colorType)
     switch (colorType) {
     case 0:
     case 4:
-        if (depth == 1 && colorType == 0) return pf1bit;
-        if (depth == 4 && colorType == 0) return pf4bit;
-        if (depth == 8) return pf8bit;
-        if (depth == 16) return pf32bit;
+        if (depth == 1 && colorType == 0)
+            return pf1bit;
+        if (depth == 4 && colorType == 0)
+            return pf4bit;
+        if (depth == 8)
+            return pf8bit;
+        if (depth == 16)
+            return pf32bit;
         return pfCustom;
     case 2:
     case 6: return depth == 8 ? pf24bit : pfCustom;
@@ -65,11 +69,11 @@ struct DepthRow {
 TEST(PngFormatTable, GivesEachPixelFormatItsPngLayout)
 {
     const DepthRow rows[] = {
-        {pf1bit, false, 1, 0},   {pf1bit, true, 1, 0},    {pf4bit, false, 4, 3},
-        {pf4bit, true, 4, 0},    {pf8bit, false, 8, 3},   {pf8bit, true, 8, 0},
-        {pf15bit, false, 8, 2},  {pf15bit, true, 8, 2},   {pf16bit, false, 8, 2},
-        {pf16bit, true, 8, 2},   {pf24bit, false, 8, 2},  {pf24bit, true, 8, 2},
-        {pf32bit, false, 8, 2},  {pf32bit, true, 16, 0},  {pfDevice, false, 8, 2},
+        {pf1bit, false, 1, 0},  {pf1bit, true, 1, 0},   {pf4bit, false, 4, 3},
+        {pf4bit, true, 4, 0},   {pf8bit, false, 8, 3},  {pf8bit, true, 8, 0},
+        {pf15bit, false, 8, 2}, {pf15bit, true, 8, 2},  {pf16bit, false, 8, 2},
+        {pf16bit, true, 8, 2},  {pf24bit, false, 8, 2}, {pf24bit, true, 8, 2},
+        {pf32bit, false, 8, 2}, {pf32bit, true, 16, 0}, {pfDevice, false, 8, 2},
         {pfCustom, true, 8, 2},
     };
     for (const DepthRow& row : rows) {
@@ -77,7 +81,8 @@ TEST(PngFormatTable, GivesEachPixelFormatItsPngLayout)
         int colorType = -5;
         TPNGImage::GetDepthColorType(row.Format, row.Monochrome, depth, colorType);
         EXPECT_EQ(depth, row.Depth) << "format " << row.Format << ", monochrome " << row.Monochrome;
-        EXPECT_EQ(colorType, row.ColorType) << "format " << row.Format << ", monochrome " << row.Monochrome;
+        EXPECT_EQ(colorType, row.ColorType)
+            << "format " << row.Format << ", monochrome " << row.Monochrome;
     }
 }
 
@@ -186,8 +191,8 @@ TEST(PngSuite, InterlacedFilesLoadAsTheirNonInterlacedTwins)
         TPNGImage plain;
         interlaced.LoadFromFile(TestData(c.Path));
         plain.LoadFromFile(twin);
-        EXPECT_TRUE(SamePixels(BitmapPixels(*interlaced.GetBitmap()), BitmapPixels(*plain.GetBitmap()),
-                               plain.Width()))
+        EXPECT_TRUE(SamePixels(BitmapPixels(*interlaced.GetBitmap()),
+                               BitmapPixels(*plain.GetBitmap()), plain.Width()))
             << c.Path;
         ++twins;
     }

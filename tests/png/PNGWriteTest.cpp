@@ -48,7 +48,8 @@ HPALETTE PaletteOf(const std::vector<Rgb>& colours)
     description->palNumEntries = static_cast<uint16_t>(colours.size());
     PALETTEENTRY* entries = description->palPalEntry;
     for (size_t i = 0; i < colours.size(); ++i)
-        entries[i] = PALETTEENTRY{uint8_t(colours[i].R), uint8_t(colours[i].G), uint8_t(colours[i].B), 0};
+        entries[i] =
+            PALETTEENTRY{uint8_t(colours[i].R), uint8_t(colours[i].G), uint8_t(colours[i].B), 0};
     return CreatePalette(description);
 }
 
@@ -94,7 +95,10 @@ struct SaveCase {
     size_t PlteEntries;
 };
 
-void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const SaveCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class SaveFormat : public testing::TestWithParam<SaveCase> {};
 
@@ -161,7 +165,8 @@ TEST(SavePng, AShortPaletteFillsTheRestOfThePlteWithBlack)
     ASSERT_EQ(plte->Data.size(), 768u);
     const std::vector<Rgb> colours = SixteenColours();
     for (size_t i = 0; i < 256; ++i) {
-        const Rgb entry{uint8_t(plte->Data[3 * i]), uint8_t(plte->Data[3 * i + 1]), uint8_t(plte->Data[3 * i + 2])};
+        const Rgb entry{uint8_t(plte->Data[3 * i]), uint8_t(plte->Data[3 * i + 1]),
+                        uint8_t(plte->Data[3 * i + 2])};
         EXPECT_EQ(entry, (i < colours.size() ? colours[i] : Rgb{0, 0, 0})) << "entry " << i;
     }
 }
@@ -171,13 +176,15 @@ TEST(SavePng, KeepsTheInterlaceOfTheLastFileRead)
     const struct {
         const char* File;
         int Interlace;
-    } cases[] = {{"pngsuite/basi0g08.png", 1}, {"pngsuite/basn0g08.png", 0}, {"pngsuite/basi3p08.png", 1}};
+    } cases[] = {
+        {"pngsuite/basi0g08.png", 1}, {"pngsuite/basn0g08.png", 0}, {"pngsuite/basi3p08.png", 1}};
     for (const auto& c : cases) {
         TPNGImage image;
         image.LoadFromFile(TestData(c.File));
         const String png = Saved(image);
         EXPECT_EQ(HeaderOf(png).Interlace, c.Interlace) << c.File;
-        EXPECT_TRUE(SamePixels(ReferencePixelsOfData(png), ReferencePixels(TestData(c.File)), 32)) << c.File;
+        EXPECT_TRUE(SamePixels(ReferencePixelsOfData(png), ReferencePixels(TestData(c.File)), 32))
+            << c.File;
     }
 }
 

@@ -54,7 +54,8 @@ inline void Fill(TMemoryStream& stream, const String& bytes)
 
 inline String Contents(TMemoryStream& stream)
 {
-    return String(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+    return String(reinterpret_cast<const char*>(stream.Memory()),
+                  static_cast<size_t>(stream.Size()));
 }
 
 // A fresh folder, removed with its contents afterwards.
@@ -74,7 +75,10 @@ public:
     String operator/(const String& name) const { return FPath + "/" + name; }
 
 private:
-    static int Remove(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+    static int Remove(const char* path, const struct stat*, int, struct FTW*)
+    {
+        return remove(path);
+    }
     String FPath;
 };
 
@@ -91,7 +95,10 @@ struct PngCase {
     int Interlace = 0;
 };
 
-inline void PrintTo(const PngCase& c, std::ostream* os) { *os << c.Path; }
+inline void PrintTo(const PngCase& c, std::ostream* os)
+{
+    *os << c.Path;
+}
 
 inline std::vector<PngCase> PngCases()
 {
@@ -111,8 +118,8 @@ inline std::vector<PngCase> PngCases()
         c.Path = columns[0];
         c.Expect = columns[2];
         if (columns.size() > 4)
-            std::sscanf(columns[4].c_str(), "size=%dx%d depth=%d colortype=%d interlace=%d", &c.Width,
-                        &c.Height, &c.Depth, &c.ColorType, &c.Interlace);
+            std::sscanf(columns[4].c_str(), "size=%dx%d depth=%d colortype=%d interlace=%d",
+                        &c.Width, &c.Height, &c.Depth, &c.ColorType, &c.Interlace);
         cases.push_back(c);
     }
     return cases;
@@ -365,8 +372,8 @@ inline testing::AssertionResult SamePixels(const std::vector<Rgb>& actual,
         if (reported == 0)
             result = testing::AssertionFailure();
         if (reported++ < 5)
-            result << "pixel (" << i % width << "," << i / width << ") is " << actual[i] << ", expected "
-                   << expected[i] << "; ";
+            result << "pixel (" << i % width << "," << i / width << ") is " << actual[i]
+                   << ", expected " << expected[i] << "; ";
     }
     return result;
 }
