@@ -4,13 +4,36 @@
 
 #include <algorithm>
 
+#include "base/Streams.h"
+#include "graphics/Bitmap.h"
 #include "graphics/EmfDib.h"
+#include "graphics/Jpeg.h"
 
 namespace {
 
-// Decodes a JPEG or PNG stream whose declared size matches the bitmap's.
-QImage EncodedImage(const TEmfDib& dib) {
-    if (dib.Compression != BI_PNG) return QImage();
+QImage JpegImage(const TEmfDib& dib) {
+    TJPEGImage jpeg;
+    try {
+        TMemoryStream stream;
+        stream.WriteBuffer(dib.Encoded, dib.EncodedSize);
+        stream.SetPosition(0);
+        jpeg.LoadFromStream(&stream);
+        TBitmap* bitmap = jpeg.Bitmap();
+        QImage image(bitmap->Width(), bitmap->Height(), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                TColor c = bitmap->PixelColor(x, y);
+                line[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+            }
+        }
+        return image;
+    } catch (const EInvalidGraphic&) {
+        return QImage();
+    }
+}
+
+QImage PngImage(const TEmfDib& dib) {
     QImage image;
     if (!image.loadFromData(dib.Encoded, int(dib.EncodedSize), "PNG")) return QImage();
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -19,7 +42,7 @@ QImage EncodedImage(const TEmfDib& dib) {
 }  // namespace
 
 QImage EmfDibImage(const TEmfDib& dib, bool keepAlpha) {
-    if (dib.Encoded) return EncodedImage(dib);
+    if (dib.Encoded) return dib.Compression == BI_JPEG ? JpegImage(dib) : PngImage(dib);
     QImage image(dib.Width, dib.Height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
     bool alpha = keepAlpha && dib.KeepsAlpha;

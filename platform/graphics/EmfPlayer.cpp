@@ -555,6 +555,7 @@ void TPlayer::DrawText(const TEmfRecord& r, bool wide) {
     TEmfTextRun run;
     run.X = r.Int32(36);
     run.Y = r.Int32(40);
+    uint32_t graphicsMode = r.UInt32(24);
     uint32_t chars = r.UInt32(44), stringOffset = r.UInt32(48), options = r.UInt32(52);
     QRectF rect = BoxRect(r.Rect(56));
     uint32_t dxOffset = r.UInt32(72);
@@ -579,6 +580,7 @@ void TPlayer::DrawText(const TEmfRecord& r, bool wide) {
     run.TextColor = FState.TextColor;
     run.BkColor = FState.BkColor;
     run.OpaqueBackground = FState.BkMode == OPAQUE && !(options & ETO_OPAQUE);
+    run.FollowsWorld = graphicsMode == GM_ADVANCED;
     double width = DrawEmfText(FPainter, LogicalToTarget(), run);
     FPainter.restore();
     if (FState.TextAlign & TA_UPDATECP) FState.Position.rx() += width;

@@ -102,6 +102,7 @@ enum : uint32_t { MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3,
 enum : uint32_t { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
 
 enum : uint32_t { ALTERNATE = 1, WINDING = 2 };
+enum : uint32_t { GM_COMPATIBLE = 1, GM_ADVANCED = 2 };
 enum : uint32_t { TRANSPARENT = 1, OPAQUE = 2 };
 enum : uint32_t { AD_COUNTERCLOCKWISE = 1, AD_CLOCKWISE = 2 };
 

@@ -62,7 +62,11 @@ double DrawEmfText(QPainter& painter, const QTransform& toTarget, const TEmfText
     QPointF origin = toTarget.map(QPointF(run.X, run.Y));
     QPointF ux = toTarget.map(QPointF(run.X + 1, run.Y)) - origin;
     QPointF vy = toTarget.map(QPointF(run.X, run.Y + 1)) - origin;
-    if (ux.x() * vy.y() - ux.y() * vy.x() < 0) {
+    if (!run.FollowsWorld) {
+        // Only scaled: the text stays level whatever the world transform.
+        ux = QPointF(std::hypot(ux.x(), ux.y()), 0);
+        vy = QPointF(0, std::hypot(vy.x(), vy.y()));
+    } else if (ux.x() * vy.y() - ux.y() * vy.x() < 0) {
         if (std::fabs(ux.x()) >= std::fabs(ux.y()) && ux.x() < 0)
             ux = -ux;
         else

@@ -21,6 +21,9 @@ struct TEmfTextRun {
     uint32_t TextColor = 0;
     uint32_t BkColor = 0xFFFFFF;
     bool OpaqueBackground = false;  // fill the text's cells with BkColor
+    // Advanced graphics mode: glyphs turn and shear with the mapping; in the
+    // compatible mode only the reference point and the size follow it.
+    bool FollowsWorld = true;
 };
 
 // Draws the run through toTarget (logical units to the painter's pixels).
