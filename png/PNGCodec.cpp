@@ -50,7 +50,7 @@ int SamplesPerPixel(int colorType)
 template <typename ColourOf>
 HPALETTE MakePalette(int count, ColourOf colourOf)
 {
-    std::vector<uint8_t> memory(sizeof(LOGPALETTE) + (count - 1) * sizeof(PALETTEENTRY));
+    std::vector<uint8_t> memory(sizeof(LOGPALETTE) + std::max(count - 1, 0) * sizeof(PALETTEENTRY));
     auto* description = reinterpret_cast<LOGPALETTE*>(memory.data());
     description->palVersion = 0x300;
     description->palNumEntries = static_cast<uint16_t>(count);
@@ -90,7 +90,6 @@ void SpreadGrey16(TBitmap& bitmap)
 // pixel i holds index i.
 void ColourTable(const TBitmap& bitmap, int count, png_color* table)
 {
-    const int bits = PixelFormatBits(bitmap.PixelFormat());
     if (HPALETTE palette = bitmap.Palette()) {
         PALETTEENTRY entries[256] = {};
         GetPaletteEntries(palette, 0, static_cast<unsigned>(count), entries);
@@ -98,6 +97,7 @@ void ColourTable(const TBitmap& bitmap, int count, png_color* table)
             table[i] = png_color{entries[i].peRed, entries[i].peGreen, entries[i].peBlue};
         return;
     }
+    const int bits = PixelFormatBits(bitmap.PixelFormat());
     TBitmap probe;
     probe.SetPixelFormat(bitmap.PixelFormat());
     probe.SetSize(count, 1);
