@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+
+#include "base/Types.h"
+#include "widgets/Forms.h"
+
+class TList;
+class TMainMenu;
+class TMenuItem;
+class TPanel;
+
+// The main window: the File menu with its Load command over a client area
+// that scrolls through the thumbnail grid. Its constructor opens the
+// catalogue (cache.dat beside the executable); closing it releases the
+// catalogue.
+class TForm1 : public TForm {
+public:
+    explicit TForm1(TComponent* owner);
+    ~TForm1() override;
+
+    TPanel* Panel1 = nullptr;
+    TMainMenu* MainMenu1 = nullptr;
+    TMenuItem* File1 = nullptr;
+    TMenuItem* Load1 = nullptr;
+    // cache.dat existed at start-up and was not empty; fixed for the run.
+    bool CacheValid = false;
+    // The thumbnail panels of the last load; the window owns the panels.
+    TList* PanelList = nullptr;
+
+    void File1Click(TObject* sender);
+    void FormCloseQuery(TObject* sender, bool& canClose);
+    void Load1Click(TObject* sender);
+
+private:
+    void CreateComponents();
+    void ReleaseCatalogue();
+
+    // A close that arrives while a load is suspended in a message pump
+    // leaves the release to the outermost load, which does it as it returns.
+    int FLoadDepth = 0;
+    bool FReleasePending = false;
+};
+
+extern TForm1* Form1;
+
+// The executable's own path (ParamStr(0)), whose folder holds cache.dat and
+// the images. Tests set it to run the window in a folder of their own.
+extern std::function<String()> ExecutablePath;

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <optional>
+#include <vector>
+
+#include "../base/TempFolder.h"
+#include "../base/TestFiles.h"
+#include "app/Unit1.h"
+#include "base/Exceptions.h"
+#include "base/FileSystem.h"
+#include "base/Lists.h"
+#include "base/Streams.h"
+#include "catalogue/FolderScan.h"
+#include "catalogue/ThumbCache.h"
+#include "graphics/Jpeg.h"
+#include "widgets/ExtCtrls.h"
+#include "widgets/Menus.h"
+#include "widgets/Simulate.h"
+
+namespace {
+
+// The window of a program that lives in a temporary folder.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ExecutablePath = [this] { return Folder / "thumbview"; };
+        Application->OnException = [this](TObject*, Exception& e) { Errors.push_back(e.Message()); };
+        AbortLoad = false;
+    }
+
+    void TearDown() override
+    {
+        if (Window != nullptr) {
+            Window->Close();
+            delete Window;
+        }
+        Application->OnException = nullptr;
+    }
+
+    void Open() { Window = new TForm1(Application); }
+
+    String CacheFile() const { return Folder / "cache.dat"; }
+
+    TempFolder Folder;
+    TForm1* Window = nullptr;
+    std::vector<String> Errors;
+};
+
+struct StartCase {
+    const char* Name;
+    std::optional<String> Cache;  // none: no cache.dat at start
+    bool Valid;
+};
+
+class StartTest : public MainWindowTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartTest, OpensTheCacheBesideTheExecutable)
+{
+    const StartCase& c = GetParam();
+    if (c.Cache)
+        WriteFileBytes(CacheFile(), *c.Cache);
+    Open();
+
+    EXPECT_EQ(Window->CacheValid, c.Valid);
+    EXPECT_EQ(ReadFileBytes(CacheFile()), c.Cache.value_or(""));
+    EXPECT_EQ(ThumbSize, 120);
+    EXPECT_EQ(CacheFileName, CacheFile());
+    ASSERT_NE(CacheStream, nullptr);
+    EXPECT_EQ(CacheStream->Size(), static_cast<int64_t>(c.Cache.value_or("").size()));
+    EXPECT_EQ(CacheStream->Position(), 0);
+    EXPECT_EQ(ThumbList->Count(), 0);
+    EXPECT_EQ(FolderFiles->Count(), 0);
+    EXPECT_EQ(Window->PanelList->Count(), 0);
+    EXPECT_FALSE(AbortLoad);
+}
+
+INSTANTIATE_TEST_SUITE_P(CacheFile, StartTest,
+                         ::testing::Values(StartCase{"missing", std::nullopt, false},
+                                           StartCase{"empty", String(), false},
+                                           StartCase{"filled", String("not empty"), true}),
+                         [](const auto& info) { return String(info.param.Name); });
+
+TEST_F(MainWindowTest, SecondWindowOverTheSameCacheFailsWithTheOpenError)
+{
+    WriteFileBytes(CacheFile(), "records");
+    Open();
+    try {
+        TForm1 second(Application);
+        FAIL() << "the second window opened the cache";
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(e.Message().find(CacheFile()), String::npos) << e.Message();
+    }
+    EXPECT_EQ(ReadFileBytes(CacheFile()), "records");
+    ASSERT_NE(CacheStream, nullptr);
+    EXPECT_EQ(CacheStream->Size(), 7);
+}
+
+TEST_F(MainWindowTest, CacheThatCannotBeCreatedFailsWithTheCreateError)
+{
+    ASSERT_EQ(mkdir(CacheFile().c_str(), 0755), 0);
+    CacheStream = nullptr;
+    try {
+        Open();
+        FAIL() << "the window opened over a folder named cache.dat";
+    } catch (const EFCreateError& e) {
+        EXPECT_NE(e.Message().find(CacheFile()), String::npos) << e.Message();
+    }
+    EXPECT_EQ(CacheStream, nullptr);
+    EXPECT_TRUE(DirectoryExists(CacheFile()));
+}
+
+TEST_F(MainWindowTest, WindowHasTheDesignedLayout)
+{
+    Open();
+    Window->Show();
+    Application->ProcessMessages();
+
+    EXPECT_EQ(Window->Caption(), "Form1");
+    EXPECT_EQ(Window->Left(), 221);
+    EXPECT_EQ(Window->Top(), 119);
+    EXPECT_EQ(Window->ClientWidth(), 407);
+    EXPECT_EQ(Window->ClientHeight(), 252);
+    EXPECT_FALSE(Window->BorderIcons().Contains(biMaximize));
+    EXPECT_TRUE(Window->BorderIcons().Contains(biMinimize));
+    EXPECT_FALSE(Window->HorzScrollBar()->Visible());
+    EXPECT_EQ(Window->Font()->Name(), MSPGothicFontName);
+    EXPECT_EQ(Window->Font()->Charset(), SHIFTJIS_CHARSET);
+    EXPECT_EQ(Window->Font()->Height(), -12);
+    EXPECT_EQ(Window->Font()->Color(), clWindowText);
+
+    EXPECT_EQ(Window->Panel1->Parent(), Window);
+    EXPECT_EQ(Window->Panel1->Align(), alClient);
+    EXPECT_EQ(Window->Panel1->BevelOuter(), bvNone);
+    EXPECT_EQ(Window->Panel1->Width(), 407);
+    EXPECT_EQ(Window->Panel1->Height(), 252);
+
+    EXPECT_EQ(Window->Menu(), Window->MainMenu1);
+    ASSERT_EQ(Window->MainMenu1->Items()->Count(), 1);
+    EXPECT_EQ(Window->MainMenu1->Items()->Items(0), Window->File1);
+    EXPECT_EQ(Window->File1->Caption(), "File");
+    ASSERT_EQ(Window->File1->Count(), 1);
+    EXPECT_EQ(Window->File1->Items(0), Window->Load1);
+    EXPECT_EQ(Window->Load1->Caption(), "Load");
+}
+
+TEST_F(MainWindowTest, OpeningTheFileMenuAsksALoadToStop)
+{
+    Open();
+    Window->Show();
+    Application->ProcessMessages();
+    SimulateOpenMenu(Window->File1);
+    EXPECT_TRUE(AbortLoad);
+    SimulateCloseMenus();
+    EXPECT_TRUE(Errors.empty());
+}
+
+// Records with and without thumbnails, a retired one, the folder list:
+// closing frees them all (the sanitizers see any leak or double free) and
+// gives cache.dat back to other opens.
+TEST_F(MainWindowTest, ClosingReleasesTheCatalogueAndTheCacheFile)
+{
+    Open();
+    Window->Show();
+    for (int i = 0; i < 3; ++i) {
+        auto* record = new TInfoList;
+        record->FileName = "image" + std::to_string(i) + ".png";
+        record->NameLength = static_cast<int32_t>(record->FileName.size());
+        if (i != 1)
+            record->Jpeg = new TJPEGImage;
+        ThumbList->Add(record);
+    }
+    RetireRecord(static_cast<TInfoList*>(ThumbList->Items(2)));
+    FolderFiles->Add("image0.png");
+
+    SimulateWindowClose(Window);
+
+    EXPECT_TRUE(AbortLoad);
+    EXPECT_FALSE(Window->Showing());
+    EXPECT_EQ(ThumbList, nullptr);
+    EXPECT_EQ(FolderFiles, nullptr);
+    EXPECT_EQ(CacheStream, nullptr);
+    EXPECT_EQ(RetiredRecordCount(), 0);
+    EXPECT_NO_THROW(TFileStream(CacheFile(), fmOpenReadWrite));
+    EXPECT_TRUE(Errors.empty());
+}
+
+// A second close can arrive in the pump of the first.
+TEST_F(MainWindowTest, ReleasingTwiceIsHarmless)
+{
+    Open();
+    ThumbList->Add(new TInfoList);
+    bool canClose = true;
+    Window->FormCloseQuery(Window, canClose);
+    Window->FormCloseQuery(Window, canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_EQ(ThumbList, nullptr);
+    EXPECT_EQ(CacheStream, nullptr);
+}
+
+}  // namespace
