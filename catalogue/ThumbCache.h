@@ -7,6 +7,12 @@
 #include "base/Streams.h"
 #include "base/Types.h"
 
+// The unit's other parts: the folder scan, thumbnail making and the
+// synchronisation of cache.dat with the folder.
+#include "catalogue/CacheSync.h"
+#include "catalogue/FolderScan.h"
+#include "catalogue/Thumbnails.h"
+
 class TJPEGImage;
 
 // One catalogue record: an image file's thumbnail with its name, size and

@@ -1,0 +1,150 @@
+#include "catalogue/CacheSync.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "base/Exceptions.h"
+#include "base/FileSystem.h"
+#include "base/SysUtils.h"
+#include "catalogue/FolderScan.h"
+#include "catalogue/ThumbCache.h"
+#include "catalogue/Thumbnails.h"
+#include "widgets/ComCtrls.h"
+#include "widgets/Forms.h"
+
+namespace {
+
+// Names with their times, so that matching a whole folder against a whole
+// catalogue costs one lookup per file instead of a walk of the other list.
+class TMatchIndex {
+public:
+    void Add(const String& fileName, TDateTime modified) { FTimes.emplace(fileName, modified.Val); }
+    bool Contains(const String& fileName, TDateTime modified) const
+    {
+        const auto range = FTimes.equal_range(fileName);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == modified.Val) return true;
+        return false;
+    }
+
+private:
+    std::unordered_multimap<String, double> FTimes;
+};
+
+TInfoList* Record(int index) { return static_cast<TInfoList*>(ThumbList->Items(index)); }
+
+TMatchIndex CatalogueIndex()
+{
+    TMatchIndex index;
+    for (int i = 0; i < ThumbList->Count(); ++i) index.Add(Record(i)->FileName, Record(i)->Modified);
+    return index;
+}
+
+TMatchIndex FolderIndex()
+{
+    TMatchIndex index;
+    for (int i = 0; i < FolderFiles->Count(); ++i) index.Add(FolderFiles->Strings(i), ListedTime(i));
+    return index;
+}
+
+// Rewrites cache.dat without the records at the given ascending indexes of
+// ThumbList: one pass through tmp.dat, which then replaces cache.dat in one
+// rename, so that cache.dat never goes missing.
+void DeleteCacheRecords(TFileStream*& stream, const std::vector<int>& indexes)
+{
+    CloseCacheStream(stream);
+    const String workFileName = ExtractFilePath(CacheFileName) + "tmp.dat";
+    {
+        TFileStream source(CacheFileName, fmOpenRead | fmShareCompat);
+        TFileStream target(workFileName, fmCreate);
+        int next = 0;
+        int64_t offset = 0;  // of record `next`
+        for (int index : indexes) {
+            for (; next < index; ++next) offset += Record(next)->RecordLength;
+            const int64_t kept = offset - source.Position();
+            if (kept > 0) target.CopyFrom(&source, kept);
+            offset += Record(index)->RecordLength;
+            ++next;
+            source.Seek(offset, soBeginning);
+        }
+        const int64_t rest = source.Size() - source.Position();
+        if (rest > 0) target.CopyFrom(&source, rest);
+    }
+    ReplaceFile(workFileName, CacheFileName);
+}
+
+}  // namespace
+
+bool BuildCache(TProgressBar* progressBar)
+{
+    SetCurrentDir(FolderPath);
+    CloseCacheStream(CacheStream);
+    CacheStream = new TFileStream(CacheFileName, fmCreate);
+    RetireAllRecords();
+    if (progressBar) {
+        progressBar->SetMax(FolderFiles->Count());
+        progressBar->SetPosition(0);
+        progressBar->Show();
+    }
+    for (int i = 0; i < FolderFiles->Count(); ++i) {
+        if (progressBar) {
+            progressBar->StepIt();
+            Application->ProcessMessages();
+        }
+        const String fileName = FolderFiles->Strings(i);
+        const TDateTime modified = ListedTime(i);
+        try {
+            AddThumbnail(fileName, modified);
+            if (AbortLoad) return false;
+        } catch (const Exception&) {
+            // This file gets no record; the others still do.
+        }
+    }
+    if (progressBar) progressBar->Hide();
+    CloseCacheStream(CacheStream);
+    return true;
+}
+
+bool IsCached(const String& fileName, TDateTime modified)
+{
+    for (int i = 0; i < ThumbList->Count(); ++i)
+        if (Record(i)->FileName == fileName && Record(i)->Modified.Val == modified.Val) return true;
+    return false;
+}
+
+bool RemoveStaleEntries()
+{
+    if (ThumbList->Count() == 0) return false;
+    const TMatchIndex listed = FolderIndex();
+    std::vector<int> stale;
+    for (int i = 0; i < ThumbList->Count(); ++i)
+        if (!listed.Contains(Record(i)->FileName, Record(i)->Modified)) stale.push_back(i);
+    if (stale.empty()) return false;
+    DeleteCacheRecords(CacheStream, stale);
+    return true;
+}
+
+void DeleteCacheRecord(TFileStream*& stream, int index) { DeleteCacheRecords(stream, {index}); }
+
+void AppendNewFiles()
+{
+    CloseCacheStream(CacheStream);
+    CacheStream = new TFileStream(CacheFileName, fmOpenReadWrite | fmShareCompat);
+    TMatchIndex cached = CatalogueIndex();
+    for (int i = 0; i < FolderFiles->Count(); ++i) {
+        const String fileName = FolderFiles->Strings(i);
+        const TDateTime modified = ListedTime(i);
+        if (cached.Contains(fileName, modified)) continue;
+        CacheStream->Seek(0, soEnd);
+        SetCurrentDir(FolderPath);
+        try {
+            AddThumbnail(fileName, modified);
+        } catch (const EWriteError&) {
+            throw;  // the disk, not the image: no later record would fare better
+        } catch (const Exception&) {
+            continue;  // one damaged image must not stop the load
+        }
+        cached.Add(fileName, modified);
+    }
+    CloseCacheStream(CacheStream);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "base/DateTime.h"
+#include "base/Streams.h"
+#include "base/Types.h"
+
+class TProgressBar;
+
+// A catalogue record stands for a listed file when their names are equal
+// byte for byte and their times exactly.
+
+// Makes cache.dat and ThumbList anew from every file of FolderFiles, with
+// FolderPath as the current directory; the records ThumbList held are
+// retired. A file whose thumbnail cannot be made gets no record. Returns
+// false when AbortLoad stopped it right after a file's record (CacheStream
+// then stays open read/write), else true with CacheStream closed. A given
+// progress bar counts the files, pumping messages at each.
+bool BuildCache(TProgressBar* progressBar = nullptr);
+
+// Whether a record of ThumbList matches; false for an empty ThumbList.
+bool IsCached(const String& fileName, TDateTime modified);
+
+// Cuts the records that no file of FolderFiles matches out of cache.dat in
+// one rewrite and returns true (CacheStream closed); ThumbList is left as it
+// was, so the caller reloads the catalogue. False when every record matches
+// or there are none: nothing touched.
+bool RemoveStaleEntries();
+
+// Closes the stream (the caller passes CacheStream) and cuts record `index`
+// out of cache.dat, found by the RecordLength values of ThumbList. The copy
+// is written to tmp.dat beside it and renamed over it in one step.
+void DeleteCacheRecord(TFileStream*& stream, int index);
+
+// Appends a record to ThumbList and cache.dat for each file of FolderFiles
+// that the catalogue lacks, in list order, with FolderPath as the current
+// directory. A file whose thumbnail cannot be made is skipped; a failed
+// write to cache.dat (EWriteError) ends it, leaving CacheStream open
+// read/write. Otherwise CacheStream is closed afterwards.
+void AppendNewFiles();

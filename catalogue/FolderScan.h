@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vector>
+
+#include "base/DateTime.h"
+#include "base/Lists.h"
+#include "base/Types.h"
+
+class TLabel;
+
+// The folder of the latest scan, exactly as it was passed.
+extern String FolderPath;
+// The image files of the latest scan: bare names sorted case-insensitively,
+// each with its date label as object. Created and released by the main window.
+extern TStringList* FolderFiles;
+// The date labels of the latest scan in listing order. Application owns the
+// labels, so those of earlier scans live on until the program ends.
+extern std::vector<TLabel*> DateLabels;
+
+// Lists the .bmp, .jpg, .jpeg, .png and .emf files of one folder (any case,
+// hidden ones included, no subfolders) into FolderFiles, each with a date
+// label whose caption is its last-write time as DateTimeToStr text. A folder
+// that cannot be listed leaves FolderFiles empty and CacheStream closed.
+void ScanFolder(const String& folder);
+
+// The modification time of item `index` of FolderFiles, read back from the
+// caption of its date label; EConvertError when the text is not a date.
+TDateTime ListedTime(int index);

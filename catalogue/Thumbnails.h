@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/DateTime.h"
+#include "base/Types.h"
+
+class TBitmap;
+
+// Makes the catalogue record of one image file, named as the folder scan
+// gives it (relative to the current directory): the picture on white, shrunk
+// to fit ThumbSize x ThumbSize and kept as a JPEG image. The record is
+// appended to ThumbList and written at CacheStream's position. Errors of any
+// step reach the caller; when the record cannot be written, it leaves
+// ThumbList again (retired) and cache.dat holds no part of it.
+void AddThumbnail(const String& fileName, TDateTime modified);
+
+// Decodes a PNG file into the bitmap, which takes the PNG's size and pixel
+// format. A file without the PNG signature leaves the bitmap as it was.
+void LoadPngIntoBitmap(const String& fileName, TBitmap* bitmap);
+
+// Shrinks the bitmap in place, in passes of at most 4:1, until it fits
+// ThumbSize x ThumbSize; a bitmap that fits is left alone. EZeroDivide when
+// a side is or would become 0 pixels; the bitmap is then left as it was
+// after its last whole pass.
+void ShrinkBitmap(TBitmap* bitmap);
+
+// The file's size in kilobytes, rounded up, at most the largest 32-bit value;
+// 0 when the file cannot be queried.
+int32_t FileSizeKB(const String& fileName);

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+#include "CacheTestSupport.h"
+#include "base/FileSystem.h"
+#include "base/Lists.h"
+#include "base/SysUtils.h"
+#include "catalogue/CacheSync.h"
+#include "catalogue/FolderScan.h"
+#include "catalogue/Thumbnails.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Jpeg.h"
+#include "png/PNGImage.h"
+
+enum class TImageKind { Bmp, Png, Jpeg };
+
+// A 24-bit picture whose pixels depend on their place and on `seed`, so that
+// files of equal size still differ.
+inline std::unique_ptr<TBitmap> PatternBitmap(int width, int height, int seed = 0)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf24bit);
+    bitmap->SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        auto* row = static_cast<uint8_t*>(bitmap->ScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = uint8_t(x * 7 + seed * 40);
+            row[3 * x + 1] = uint8_t(y * 5 + seed * 90);
+            row[3 * x + 2] = uint8_t((x + y) * 3 + seed);
+        }
+    }
+    return bitmap;
+}
+
+inline void SaveImage(TBitmap* bitmap, const String& path, TImageKind kind)
+{
+    switch (kind) {
+    case TImageKind::Bmp:
+        bitmap->SaveToFile(path);
+        break;
+    case TImageKind::Png: {
+        TPNGImage png;
+        png.Assign(bitmap);
+        png.SaveToFile(path);
+        break;
+    }
+    case TImageKind::Jpeg: {
+        TJPEGImage jpeg;
+        jpeg.Assign(bitmap);
+        jpeg.SaveToFile(path);
+        break;
+    }
+    }
+}
+
+inline void WriteImage(const String& path, TImageKind kind, int width = 24, int height = 16, int seed = 0)
+{
+    SaveImage(PatternBitmap(width, height, seed).get(), path, kind);
+}
+
+// Seconds since the epoch of a local calendar time, in the zone now in force.
+inline time_t LocalTime(int year, int month, int day, int hour, int min, int sec)
+{
+    struct tm fields = {};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = min;
+    fields.tm_sec = sec;
+    fields.tm_isdst = -1;
+    return mktime(&fields);
+}
+
+inline void SetModified(const String& path, time_t seconds, long nanoseconds = 0)
+{
+    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// The catalogue globals of a whole load: a folder of images with cache.dat
+// in it, FolderFiles and ThumbSize 120. The current directory comes back
+// afterwards.
+class SyncTest : public CacheTest {
+protected:
+    void SetUp() override
+    {
+        CacheTest::SetUp();
+        ThumbSize = 120;
+        AbortLoad = false;
+        FolderFiles = new TStringList;
+        FSavedDir = GetCurrentDir();
+    }
+    void TearDown() override
+    {
+        SetCurrentDir(FSavedDir);
+        delete FolderFiles;
+        FolderFiles = nullptr;
+        AbortLoad = false;
+        CacheTest::TearDown();
+    }
+
+    String PathOf(const String& name) const { return Folder + "/" + name; }
+
+    // Images of the given names in the format their extension names, each
+    // with its own content and a time of its own, one second apart.
+    void WriteImages(const std::vector<String>& names)
+    {
+        for (size_t i = 0; i < names.size(); ++i) {
+            const String ext = LowerCase(ExtractFileExt(names[i]));
+            const TImageKind kind = ext == ".png" ? TImageKind::Png : ext == ".bmp" ? TImageKind::Bmp : TImageKind::Jpeg;
+            WriteImage(PathOf(names[i]), kind, 24, 16, int(i));
+            SetModified(PathOf(names[i]), BaseTime + time_t(i));
+        }
+    }
+
+    // A load without a valid cache: scan, then build.
+    bool ScanAndBuild()
+    {
+        ScanFolder(Folder);
+        return BuildCache();
+    }
+
+    // A load with a valid cache, as the Load command runs it. Returns what
+    // RemoveStaleEntries said.
+    bool Synchronise()
+    {
+        LoadCache();
+        ScanFolder(Folder);
+        const bool removed = RemoveStaleEntries();
+        if (removed) LoadCache();
+        AppendNewFiles();
+        return removed;
+    }
+
+    std::vector<String> ListedNames() const
+    {
+        std::vector<String> names;
+        for (int i = 0; i < FolderFiles->Count(); ++i) names.push_back(FolderFiles->Strings(i));
+        return names;
+    }
+
+    std::vector<String> RecordNames() const
+    {
+        std::vector<String> names;
+        for (int i = 0; i < ThumbList->Count(); ++i) names.push_back(Record(i)->FileName);
+        return names;
+    }
+
+    // The names of the records in cache.dat, read afresh.
+    std::vector<String> CachedNames()
+    {
+        LoadCache();
+        CloseCacheStream(CacheStream);
+        return RecordNames();
+    }
+
+    TBytes CacheBytes() const { return FileContents(CacheFileName); }
+
+    const time_t BaseTime = LocalTime(2021, 6, 1, 10, 0, 0);
+
+private:
+    String FSavedDir;
+};
