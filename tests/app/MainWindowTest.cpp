@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/stat.h>
 #include <optional>
 #include <vector>
@@ -52,6 +53,9 @@ struct StartCase {
     std::optional<String> Cache;  // none: no cache.dat at start
     bool Valid;
 };
+
+// Names the case in test listings.
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.Name; }
 
 class StartTest : public MainWindowTest, public ::testing::WithParamInterface<StartCase> {};
 

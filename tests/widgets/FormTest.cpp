@@ -1,5 +1,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "WidgetTestSupport.h"
 #include "widgets/ExtCtrls.h"
@@ -54,6 +55,11 @@ struct HorzCase {
     bool HorzVisible;
     bool ExpectBar;
 };
+
+void PrintTo(const HorzCase& c, std::ostream* os)
+{
+    *os << (c.HorzVisible ? "horizontal bar allowed" : "horizontal bar hidden");
+}
 
 class FormHorzScrollTest : public FormScrollTest, public ::testing::WithParamInterface<HorzCase> {};
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "WidgetTestSupport.h"
 #include "graphics/Canvas.h"
@@ -30,6 +31,11 @@ struct BevelCase {
     // just inside the first bevel's top-left, and the middle.
     TColor TopLeft, BottomRight, InsideTopLeft;
 };
+
+void PrintTo(const BevelCase& c, std::ostream* os)
+{
+    *os << "outer " << c.Outer << " inner " << c.Inner << " width " << c.Width;
+}
 
 class PanelBevelTest : public PanelPaintTest, public ::testing::WithParamInterface<BevelCase> {};
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "widgets/ComCtrls.h"
 #include "widgets/DesignRegistry.h"
@@ -33,6 +34,11 @@ struct StepCase {
     int Min, Max, Step, Start;
     int AfterStep;
 };
+
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    *os << c.Min << ".." << c.Max << " step " << c.Step << " from " << c.Start;
+}
 
 class ProgressStepTest : public ::testing::TestWithParam<StepCase> {};
 
