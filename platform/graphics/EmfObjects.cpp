@@ -1,5 +1,7 @@
 #include "graphics/EmfObjects.h"
 
+#include <cmath>
+
 #include "graphics/EmfReader.h"
 #include "graphics/EmfRecords.h"
 
@@ -36,7 +38,7 @@ TEmfObject FontObject(const char16_t* face, int32_t height, int32_t weight = 400
 
 TEmfObject ReadEmfPen(const TEmfRecord& r) {
     // LOGPEN: style, width as a point (x counts), colour.
-    return PenObject(r.UInt32(12), r.UInt32(24), r.Int32(16));
+    return PenObject(r.UInt32(12), r.UInt32(24), std::fabs(double(r.Int32(16))));
 }
 
 TEmfObject ReadEmfExtPen(const TEmfRecord& r) {
@@ -61,14 +63,17 @@ TEmfObject ReadEmfBrush(const TEmfRecord& r) {
 
 TEmfObject ReadEmfPatternBrush(const TEmfRecord& r) {
     TEmfObject object = BrushObject(BS_DIBPATTERNPT, 0);
-    auto dib = std::make_shared<TEmfDib>();
-    // Usage, then header and bits as offset and size pairs.
-    uint32_t usage = r.UInt32(12);
-    if (DecodeEmfDib(r, r.UInt32(16), r.UInt32(20), r.UInt32(24), r.UInt32(28), usage, *dib) &&
-        !dib->Pixels.empty())
-        object.Brush.Pattern = dib;
+    r.Require(12, 5, 4);  // usage, then header and bits as offset and size pairs
+    object.Brush.Pattern = r;
     object.Brush.Mono = r.Type() == EMR_CREATEMONOBRUSH;
     return object;
+}
+
+bool DecodeEmfPattern(const TEmfBrush& brush, TEmfDib& dib) {
+    const TEmfRecord& r = brush.Pattern;
+    return r.Size() != 0 &&
+           DecodeEmfDib(r, r.UInt32(16), r.UInt32(20), r.UInt32(24), r.UInt32(28), r.UInt32(12), dib) &&
+           !dib.Pixels.empty();
 }
 
 TEmfObject ReadEmfFont(const TEmfRecord& r) {

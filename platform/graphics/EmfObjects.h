@@ -1,13 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "graphics/EmfDib.h"
-
-class TEmfRecord;
+#include "graphics/EmfReader.h"
 
 // The graphics objects of a metafile as its records describe them. Colours
 // are 0x00BBGGRR.
@@ -57,11 +55,13 @@ struct TEmfBrush {
     uint32_t Style = BS_SOLID;
     uint32_t Color = 0xFFFFFF;
     uint32_t Hatch = 0;
-    std::shared_ptr<const TEmfDib> Pattern;
+    // The record that holds a pattern's bitmap, decoded when the brush is
+    // used, so that brushes waiting in the object table hold no pixels.
+    TEmfRecord Pattern;
     // A monochrome pattern: its black pixels take the text colour and its
     // white ones the background colour.
     bool Mono = false;
-    bool IsNull() const { return Style == BS_NULL || (Style >= BS_PATTERN && !Pattern); }
+    bool IsNull() const { return Style == BS_NULL; }
 };
 
 struct TEmfFont {
@@ -82,6 +82,9 @@ struct TEmfObject {
     TEmfBrush Brush;
     TEmfFont Font;
 };
+
+// The bitmap of a pattern brush; false when it is missing or damaged.
+bool DecodeEmfPattern(const TEmfBrush& brush, TEmfDib& dib);
 
 // Each reads the object of one creating record (EMR_CREATEPEN,
 // EMR_EXTCREATEPEN, EMR_CREATEBRUSHINDIRECT, EMR_CREATEDIBPATTERNBRUSHPT,

@@ -3,7 +3,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegion>
+#include <QImage>
 
 #include <cmath>
 #include <unordered_map>
@@ -107,6 +107,7 @@ private:
     // Pens and brushes onto the painter; false when nothing would show.
     bool PreparePen();
     bool PrepareBrush();
+    QImage PatternImage(const TEmfBrush& brush);
     void ApplyRop2();
     void ApplyClip();
 
@@ -148,6 +149,8 @@ private:
     TDcState FState;
     std::vector<TDcState> FSaved;
     std::unordered_map<uint32_t, TEmfObject> FObjects;
+    const uint8_t* FPatternKey = nullptr;
+    QImage FPattern;
     bool FInPath = false;
     QPainterPath FPath;  // device pixels
 };
@@ -260,6 +263,17 @@ bool TPlayer::PreparePen() {
     return true;
 }
 
+QImage TPlayer::PatternImage(const TEmfBrush& brush) {
+    // The last pattern is kept: brushes are used many times over.
+    const uint8_t* key = brush.Pattern.Size() ? brush.Pattern.Bytes(0, 1) : nullptr;
+    if (key != FPatternKey) {
+        TEmfDib dib;
+        FPattern = DecodeEmfPattern(brush, dib) ? EmfDibImage(dib, false) : QImage();
+        FPatternKey = key;
+    }
+    return FPattern;
+}
+
 bool TPlayer::PrepareBrush() {
     const TEmfBrush& brush = FState.Brush;
     if (brush.IsNull() || FState.Rop2 == R2_NOP) return false;
@@ -271,8 +285,9 @@ bool TPlayer::PrepareBrush() {
         static const Qt::BrushStyle hatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
                                                  Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
         qbrush.setStyle(brush.Hatch < 6 ? hatches[brush.Hatch] : Qt::SolidPattern);
-    } else if (brush.Pattern) {
-        QImage image = EmfDibImage(*brush.Pattern, false);
+    } else if (brush.Style >= BS_PATTERN) {
+        QImage image = PatternImage(brush);
+        if (image.isNull()) return false;
         if (brush.Mono) {
             // Black pixels take the text colour, white ones the background.
             image = image.convertToFormat(QImage::Format_ARGB32);
