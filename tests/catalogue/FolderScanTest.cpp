@@ -70,6 +70,18 @@ TEST_F(FolderScanTest, ListsExactlyTheFiveExtensionsInAnyCase)
     EXPECT_EQ(listed, expected);
 }
 
+TEST_F(FolderScanTest, NamesEqualButForCaseAreBothListed)
+{
+    Touch("photo.png");
+    Touch("PHOTO.png");
+
+    ScanFolder(Folder);
+
+    std::vector<String> listed = ListedNames();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<String>{"PHOTO.png", "photo.png"}));
+}
+
 TEST_F(FolderScanTest, DateTextAtLocalMidnightHasNoTimeAndReadsBack)
 {
     Touch("midnight.png");
