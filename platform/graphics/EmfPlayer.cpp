@@ -342,6 +342,10 @@ void TPlayer::DrawShape(const QPainterPath& shape, bool fill, bool stroke) {
     QTransform toTarget = LogicalToTarget();
     FPainter.setTransform(toTarget);
     ApplyRop2();
+    // The gaps of hatches and of dashed lines show the background colour in
+    // the opaque background mode.
+    FPainter.setBackgroundMode(FState.BkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+    FPainter.setBackground(ToQColor(FState.BkColor));
     QPainterPath path = shape;
     path.setFillRule(FState.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     if (fill && PrepareBrush()) {

@@ -261,3 +261,164 @@ TEST(EmfStretchDIBits, StretchesTheBitmapIntoItsRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The box around the dark pixels of a drawing.
+struct TInk {
+    int Left = 1 << 30, Right = -1, Top = 1 << 30, Bottom = -1;
+    bool Found() const { return Right >= 0; }
+};
+
+TInk InkOf(TBitmap& b) {
+    TInk ink;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            if (GetRValue(b.PixelColor(x, y)) < 128) {
+                ink.Left = std::min(ink.Left, x), ink.Right = std::max(ink.Right, x);
+                ink.Top = std::min(ink.Top, y), ink.Bottom = std::max(ink.Bottom, y);
+            }
+    return ink;
+}
+
+// "HI" in Arial 20 units high at the reference point (100, 30) of a 200 x 60
+// picture; the record's rectangle is (10, 10, 190, rectBottom).
+std::unique_ptr<TBitmap> TextPicture(uint32_t align, uint32_t options, std::vector<uint32_t> dx = {},
+                                     uint32_t rectBottom = 50) {
+    TEmfWriter w(200, 60);
+    std::vector<uint32_t> font = {1, U(-20), 0, 0, 0, 400, 0, 0, 0x00720041, 0x00610069, 0x0000006C};
+    font.resize(24, 0);  // LOGFONTW: the face name takes 32 characters
+    w.Record(EMR_EXTCREATEFONTINDIRECTW, font);
+    w.Record(EMR_SELECTOBJECT, {1});
+    w.Record(EMR_SETBKMODE, {TRANSPARENT});
+    w.Record(EMR_SETTEXTALIGN, {align});
+    std::vector<uint32_t> text = {0, 0, 200, 60, GM_COMPATIBLE, 0, 0,  // bounds, mode, scales
+                                  100, 30, 2, 76, options, 10, 10, 190, rectBottom,
+                                  dx.empty() ? 0u : 80u, 0x00490048};  // spacing offset, "HI"
+    text.insert(text.end(), dx.begin(), dx.end());
+    w.Record(EMR_EXTTEXTOUTW, text);
+    return RenderMetafile(w.Bytes());
+}
+
+TEST(EmfText, AlignmentPlacesTheTextAroundTheReferencePoint) {
+    TInk topLeft = InkOf(*TextPicture(0, 0));
+    ASSERT_TRUE(topLeft.Found());
+    EXPECT_GE(topLeft.Left, 100);
+    EXPECT_GE(topLeft.Top, 30);
+    TInk baseRight = InkOf(*TextPicture(TA_RIGHT | TA_BASELINE, 0));
+    EXPECT_LE(baseRight.Right, 100);
+    EXPECT_LE(baseRight.Bottom, 30);
+    EXPECT_GT(baseRight.Bottom, 26);  // the letters stand on the baseline
+    TInk bottomCentre = InkOf(*TextPicture(TA_CENTER | TA_BOTTOM, 0));
+    ASSERT_TRUE(bottomCentre.Found());
+    EXPECT_LT(bottomCentre.Left, 100);
+    EXPECT_GT(bottomCentre.Right, 100);
+    EXPECT_LT(bottomCentre.Bottom, baseRight.Bottom);  // above the descent
+}
+
+TEST(EmfText, SpacingArrayPlacesEachCharacter) {
+    TInk tight = InkOf(*TextPicture(0, 0, {10, 10}));
+    TInk wide = InkOf(*TextPicture(0, 0, {60, 10}));
+    EXPECT_EQ(tight.Left, wide.Left);
+    EXPECT_GE(wide.Right - tight.Right, 45);  // the I moved 50 units on
+}
+
+TEST(EmfText, ClippedOptionCutsTheTextAtTheRectangle) {
+    TInk clipped = InkOf(*TextPicture(TA_BASELINE, ETO_CLIPPED, {}, 25));
+    ASSERT_TRUE(clipped.Found());
+    EXPECT_LE(clipped.Bottom, 24);
+    EXPECT_GT(InkOf(*TextPicture(TA_BASELINE, 0, {}, 25)).Bottom, 26);
+}
+
+TEST(EmfText, OpaqueOptionFillsTheRectangleWithTheBackground) {
+    TEmfWriter w(200, 60);
+    w.Record(EMR_SETBKCOLOR, {0x000000});
+    w.Record(EMR_EXTTEXTOUTW, {0, 0, 200, 60, GM_COMPATIBLE, 0, 0, 100, 30, 0, 76, ETO_OPAQUE, 10, 10, 190, 50, 0});
+    auto bitmap = RenderMetafile(w.Bytes());
+    EXPECT_EQ(bitmap->PixelColor(15, 15), clBlack);
+    EXPECT_EQ(bitmap->PixelColor(189, 49), clBlack);
+    EXPECT_EQ(bitmap->PixelColor(5, 5), clWhite);
+    EXPECT_EQ(bitmap->PixelColor(190, 50), clWhite);
+}
+
+TEST(EmfText, WindowsFacesBecomeTheirMetricCompatibleFaces) {
+    EXPECT_EQ(EmfFontFamily(u"Arial"), "Liberation Sans");
+    EXPECT_EQ(EmfFontFamily(u"times new roman"), "Liberation Serif");
+    EXPECT_EQ(EmfFontFamily(u"Courier New"), "Liberation Mono");
+    EXPECT_EQ(EmfFontFamily(u"DejaVu Sans"), "DejaVu Sans");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t RedRef = 0x0000FF, BlueRef = 0xFF0000;
+
+// A 2 x 2 checkerboard, top row red, blue, of 24 bits.
+const std::vector<uint32_t> ColourPattern = {1, DIB_RGB_COLORS, 32, 40, 72, 16,
+                                             40, 2, 2, 0x00180001, BI_RGB, 16, 0, 0, 0, 0,
+                                             0x000000FF, 0x0000FF00, 0xFFFF0000, 0};
+// The same layout in 1 bit: top row 1, 0; bottom row 0, 1.
+const std::vector<uint32_t> MonoPattern = {1, DIB_RGB_COLORS, 32, 48, 80, 8,
+                                           40, 2, 2, 0x00010001, BI_RGB, 8, 0, 0, 0, 0,
+                                           0x000000, 0xFFFFFF, 0x40, 0x80};
+
+struct TBrushCase {
+    const char* Name;
+    std::vector<std::vector<uint32_t>> Records;  // brush 1 is selected after them
+    TColor TopLeft, NextRight, NextDown;          // pixels (10, 10), (11, 10), (10, 11)
+};
+
+const TBrushCase BrushCases[] = {
+    {"Solid", {{EMR_CREATEBRUSHINDIRECT, 1, 0, RedRef, 0}}, clRed, clRed, clRed},
+    {"DibPattern", {[] { auto r = ColourPattern; r.insert(r.begin(), EMR_CREATEDIBPATTERNBRUSHPT); return r; }()},
+     clRed, clBlue, clBlue},
+    // Bits of 0 take the text colour (red), bits of 1 the background (blue).
+    {"MonoPattern",
+     {[] { auto r = MonoPattern; r.insert(r.begin(), EMR_CREATEMONOBRUSH); return r; }(),
+      {EMR_SETTEXTCOLOR, RedRef}, {EMR_SETBKCOLOR, BlueRef}},
+     clBlue, clRed, clRed},
+};
+
+class EmfBrushes : public testing::TestWithParam<TBrushCase> {};
+
+TEST_P(EmfBrushes, FillWithTheirColoursAndPatterns) {
+    const TBrushCase& c = GetParam();
+    TEmfWriter w(40, 40);
+    w.Record(EMR_SELECTOBJECT, {NullPen});
+    for (const auto& record : c.Records) w.Record(record[0], std::vector<uint32_t>(record.begin() + 1, record.end()));
+    w.Record(EMR_SELECTOBJECT, {1});
+    w.Record(EMR_RECTANGLE, {0, 0, 40, 40});
+    auto bitmap = RenderMetafile(w.Bytes());
+    EXPECT_EQ(bitmap->PixelColor(10, 10), c.TopLeft);
+    EXPECT_EQ(bitmap->PixelColor(11, 10), c.NextRight);
+    EXPECT_EQ(bitmap->PixelColor(10, 11), c.NextDown);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EmfBrushes, testing::ValuesIn(BrushCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Horizontal hatch lines in black: the gaps keep the background in the
+// transparent mode and take the background colour in the opaque one.
+TEST(EmfBrushes, HatchGapsFollowTheBackgroundMode) {
+    for (uint32_t mode : {TRANSPARENT, OPAQUE}) {
+        TEmfWriter w(40, 40);
+        w.Record(EMR_SELECTOBJECT, {NullPen});
+        w.Record(EMR_CREATEBRUSHINDIRECT, {1, BS_HATCHED, 0, HS_HORIZONTAL});
+        w.Record(EMR_SELECTOBJECT, {1});
+        w.Record(EMR_SETBKMODE, {mode});
+        w.Record(EMR_SETBKCOLOR, {RedRef});
+        w.Record(EMR_RECTANGLE, {0, 0, 40, 40});
+        auto bitmap = RenderMetafile(w.Bytes());
+        int lines = 0, gaps = 0;
+        for (int y = 0; y < 40; ++y) {
+            TColor c = bitmap->PixelColor(20, y);
+            lines += c == clBlack;
+            gaps += c == (mode == OPAQUE ? clRed : clWhite);
+        }
+        EXPECT_GE(lines, 4) << mode;
+        EXPECT_EQ(lines + gaps, 40) << mode;
+    }
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "graphics/EmfDib.h"
 #include "graphics/EmfObjects.h"
 #include "graphics/EmfReader.h"
+#include "graphics/EmfText.h"
 #include "graphics/EmfRecords.h"
 #include "graphics/Metafile.h"
 
