@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <unistd.h>
 
 #include "SyncTestSupport.h"
