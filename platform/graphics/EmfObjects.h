@@ -17,7 +17,6 @@ enum : uint32_t {
     PS_DASHDOT = 3,
     PS_DASHDOTDOT = 4,
     PS_NULL = 5,
-    PS_INSIDEFRAME = 6,
     PS_USERSTYLE = 7,
     PS_ALTERNATE = 8,
     PS_STYLE_MASK = 0x0000000F,
@@ -30,7 +29,7 @@ enum : uint32_t {
     PS_GEOMETRIC = 0x00010000,
 };
 
-enum : uint32_t { BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2, BS_PATTERN = 3, BS_DIBPATTERN = 5, BS_DIBPATTERNPT = 6 };
+enum : uint32_t { BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2, BS_PATTERN = 3, BS_DIBPATTERNPT = 6 };
 
 enum : uint32_t {
     HS_HORIZONTAL = 0,

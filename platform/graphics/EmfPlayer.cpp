@@ -1,9 +1,10 @@
 #include "graphics/EmfPlayer.h"
 
+#include <QImage>
+#include <QLinearGradient>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QImage>
 
 #include <cmath>
 #include <unordered_map>
@@ -17,14 +18,13 @@
 #include "graphics/EmfRecords.h"
 #include "graphics/EmfText.h"
 #include "graphics/Graphic.h"
+#include "graphics/QtBridge.h"
 
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
 [[noreturn]] void DamagedRecord() { throw EInvalidGraphic("The metafile has a damaged record."); }
-
-QColor ToQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 QTransform ToQTransform(const TEmfXForm& x) { return QTransform(x.M11, x.M12, x.M21, x.M22, x.Dx, x.Dy); }
 
@@ -122,6 +122,7 @@ private:
 
     // Paths
     void EndPathDrawing(bool fill, bool stroke);
+    void WidenPath();
     QPainterPath TakePath();
 
     // Clipping
@@ -135,6 +136,7 @@ private:
     void FillWithRop(const QRectF& logicalRect, uint8_t operation);
     void DrawImage(const QImage& image, const QRectF& source, const QRectF& dest, uint8_t operation);
     void DrawAlphaBlend(const TEmfRecord& r);
+    void DrawGradient(const TEmfRecord& r);
     void SetPixel(const TEmfRecord& r);
 
     void RestoreDc(int32_t which);
@@ -319,6 +321,8 @@ void TPlayer::ApplyRop2() {
         case R2_NOTMERGEPEN: mode = QPainter::RasterOp_NotSourceAndNotDestination; break;
         case R2_MASKPENNOT: mode = QPainter::RasterOp_SourceAndNotDestination; break;
         case R2_MASKNOTPEN: mode = QPainter::RasterOp_NotSourceAndDestination; break;
+        case R2_MERGENOTPEN: mode = QPainter::RasterOp_NotSourceOrDestination; break;
+        case R2_MERGEPENNOT: mode = QPainter::RasterOp_SourceOrNotDestination; break;
         default: break;
         }
     }
@@ -501,6 +505,15 @@ void TPlayer::DrawAngleArc(const TEmfRecord& r) {
         return;
     }
     DrawShape(path, false, true);
+}
+
+void TPlayer::WidenPath() {
+    // The outline the current pen would stroke, in device pixels.
+    QPainterPathStroker stroker;
+    double scale = std::sqrt(std::fabs(LogicalToDevice().determinant()));
+    stroker.setWidth(std::max(FState.Pen.Width * scale, 1.0));
+    stroker.setMiterLimit(FState.MiterLimit);
+    FPath = stroker.createStroke(FPath);
 }
 
 QPainterPath TPlayer::TakePath() {
@@ -710,11 +723,51 @@ void TPlayer::DrawAlphaBlend(const TEmfRecord& r) {
     FPainter.setOpacity(1);
 }
 
+void TPlayer::DrawGradient(const TEmfRecord& r) {
+    // Vertices (position and 16-bit colour channels), then rectangles or
+    // triangles as indexes of vertices.
+    uint32_t vertices = r.UInt32(24), parts = r.UInt32(28), mode = r.UInt32(32);
+    if (mode > GRADIENT_FILL_TRIANGLE) return;
+    r.Require(36, vertices, 16);
+    uint64_t partsOffset = 36 + uint64_t(vertices) * 16;
+    uint32_t partSize = mode == GRADIENT_FILL_TRIANGLE ? 12 : 8;
+    r.Require(partsOffset, parts, partSize);
+    auto point = [&](uint32_t i) { return QPointF(r.Int32(36 + 16 * uint64_t(i)), r.Int32(40 + 16 * uint64_t(i))); };
+    auto color = [&](uint32_t i) {
+        uint64_t at = 44 + 16 * uint64_t(i);
+        return QColor(r.UInt16(at) >> 8, r.UInt16(at + 2) >> 8, r.UInt16(at + 4) >> 8);
+    };
+    FPainter.setTransform(LogicalToTarget());
+    ApplyRop2();
+    FPainter.setPen(Qt::NoPen);
+    for (uint32_t n = 0; n < parts; ++n) {
+        uint64_t at = partsOffset + uint64_t(n) * partSize;
+        uint32_t a = r.UInt32(at), b = r.UInt32(at + 4);
+        if (a >= vertices || b >= vertices) DamagedRecord();
+        if (mode == GRADIENT_FILL_TRIANGLE) {
+            // A triangle takes the mean of its corners' colours.
+            uint32_t c = r.UInt32(at + 8);
+            if (c >= vertices) DamagedRecord();
+            QColor ca = color(a), cb = color(b), cc = color(c);
+            FPainter.setBrush(QColor((ca.red() + cb.red() + cc.red()) / 3, (ca.green() + cb.green() + cc.green()) / 3,
+                                     (ca.blue() + cb.blue() + cc.blue()) / 3));
+            FPainter.drawPolygon(QPolygonF({point(a), point(b), point(c)}));
+        } else {
+            QPointF from = point(a), to = point(b);
+            QLinearGradient gradient(from, mode == GRADIENT_FILL_RECT_H ? QPointF(to.x(), from.y())
+                                                                       : QPointF(from.x(), to.y()));
+            gradient.setColorAt(0, color(a));
+            gradient.setColorAt(1, color(b));
+            FPainter.fillRect(QRectF(from, to).normalized(), gradient);
+        }
+    }
+}
+
 void TPlayer::SetPixel(const TEmfRecord& r) {
     QPointF device = LogicalToDevice().map(QPointF(r.Int32(8), r.Int32(12)));
     FPainter.setTransform(FDeviceToTarget);
     FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    FPainter.fillRect(QRectF(std::floor(device.x()), std::floor(device.y()), 1, 1), ToQColor(r.UInt32(16)));
+    FPainter.fillRect(QRectF(std::floor(device.x()), std::floor(device.y()), 1, 1), ToQColor(TColor(r.UInt32(16) & 0xFFFFFF)));
 }
 
 void TPlayer::RestoreDc(int32_t which) {
@@ -867,6 +920,8 @@ void TPlayer::PlayRecord(const TEmfRecord& r) {
     case EMR_STROKEPATH: EndPathDrawing(false, true); break;
     case EMR_STROKEANDFILLPATH: EndPathDrawing(true, true); break;
     case EMR_SELECTCLIPPATH: CombineClip(TakePath(), r.UInt32(8)); break;
+    case EMR_WIDENPATH: WidenPath(); break;
+    case EMR_FLATTENPATH: break;  // curves are flattened when drawn
 
     case EMR_INTERSECTCLIPRECT:
     case EMR_EXCLUDECLIPRECT: {
@@ -893,6 +948,7 @@ void TPlayer::PlayRecord(const TEmfRecord& r) {
     case EMR_STRETCHDIBITS:
     case EMR_SETDIBITSTODEVICE: DrawBitmap(r); break;
     case EMR_ALPHABLEND: DrawAlphaBlend(r); break;
+    case EMR_GRADIENTFILL: DrawGradient(r); break;
 
     default: break;  // comments (EMF+ among them) and records without a picture
     }

@@ -105,6 +105,7 @@ enum : uint32_t { ALTERNATE = 1, WINDING = 2 };
 enum : uint32_t { GM_COMPATIBLE = 1, GM_ADVANCED = 2 };
 enum : uint32_t { TRANSPARENT = 1, OPAQUE = 2 };
 enum : uint32_t { AD_COUNTERCLOCKWISE = 1, AD_CLOCKWISE = 2 };
+enum : uint32_t { GRADIENT_FILL_RECT_H = 0, GRADIENT_FILL_RECT_V = 1, GRADIENT_FILL_TRIANGLE = 2 };
 
 enum : uint32_t {
     TA_UPDATECP = 0x0001,

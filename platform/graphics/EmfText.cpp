@@ -5,17 +5,17 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 #include "graphics/EmfRecords.h"
+#include "graphics/QtBridge.h"
 
 namespace {
 
 // Glyphs are laid out at this pixel size and scaled to the font's height, so
 // that fractional heights keep their proportions.
 constexpr int LayoutPixelSize = 64;
-
-QColor ToQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 QFont MakeFont(const TEmfFont& f) {
     QFont font(QString::fromStdString(EmfFontFamily(f.FaceName)));
