@@ -422,3 +422,77 @@ TEST(EmfBrushes, HatchGapsFollowTheBackgroundMode) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TRop2Case {
+    const char* Name;
+    uint32_t Rop2;
+    TColor Expected;  // a red box drawn over white
+};
+
+const TRop2Case Rop2Cases[] = {
+    {"CopyPen", R2_COPYPEN, clRed},
+    {"Black", R2_BLACK, clBlack},
+    {"White", R2_WHITE, clWhite},
+    {"Nop", R2_NOP, clWhite},
+    {"Not", R2_NOT, clBlack},
+    {"XorPen", R2_XORPEN, clAqua},
+    {"NotCopyPen", R2_NOTCOPYPEN, clAqua},
+    {"MaskPen", R2_MASKPEN, clRed},
+};
+
+class EmfRop2 : public testing::TestWithParam<TRop2Case> {};
+
+TEST_P(EmfRop2, CombinesTheBrushWithTheBackground) {
+    TEmfWriter w = BlackFill();
+    w.Record(EMR_CREATEBRUSHINDIRECT, {1, 0, 0x0000FF, 0});
+    w.Record(EMR_SELECTOBJECT, {1});
+    w.Record(EMR_SETROP2, {GetParam().Rop2});
+    w.Record(EMR_RECTANGLE, {0, 0, 40, 40});
+    EXPECT_EQ(RenderMetafile(w.Bytes())->PixelColor(20, 20), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EmfRop2, testing::ValuesIn(Rop2Cases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+struct TBlitCase {
+    const char* Name;
+    uint32_t Rop;
+    TColor Expected;  // a red source over blue, with a green brush selected
+};
+
+const TBlitCase BlitCases[] = {
+    {"SrcCopy", 0x00CC0020, clRed},     {"SrcPaint", 0x00EE0086, clFuchsia}, {"SrcAnd", 0x008800C6, clBlack},
+    {"SrcInvert", 0x00660046, clFuchsia}, {"PatCopy", 0x00F00021, clLime},   {"Blackness", 0x00000042, clBlack},
+    {"Whiteness", 0x00FF0062, clWhite}, {"Destination", 0x00AA0029, clBlue},
+};
+
+class EmfStretchBlt : public testing::TestWithParam<TBlitCase> {};
+
+TEST_P(EmfStretchBlt, AppliesItsRasterOperation) {
+    TEmfWriter w(40, 40);
+    w.Record(EMR_SELECTOBJECT, {NullPen});
+    w.Record(EMR_CREATEBRUSHINDIRECT, {1, 0, 0xFF0000, 0});
+    w.Record(EMR_SELECTOBJECT, {1});
+    w.Record(EMR_RECTANGLE, {0, 0, 40, 40});
+    w.Record(EMR_CREATEBRUSHINDIRECT, {2, 0, 0x00FF00, 0});
+    w.Record(EMR_SELECTOBJECT, {2});
+    w.Record(EMR_STRETCHBLT,
+             {0, 0, 40, 40, 10, 10, 20, 20, GetParam().Rop, 0, 0,  // bounds, destination, operation, source
+              One, 0, 0, One, 0, 0, 0xFFFFFF, DIB_RGB_COLORS,       // source transform, colour, usage
+              108, 40, 148, 4, 1, 1,                                 // header and bits, source size
+              40, 1, 1, 0x00180001, BI_RGB, 4, 0, 0, 0, 0, 0x00FF0000});  // one red pixel
+    auto bitmap = RenderMetafile(w.Bytes());
+    EXPECT_EQ(bitmap->PixelColor(20, 20), GetParam().Expected);
+    EXPECT_EQ(bitmap->PixelColor(5, 5), clBlue);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EmfStretchBlt, testing::ValuesIn(BlitCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
