@@ -1,5 +1,6 @@
 #include "catalogue/CacheSync.h"
 
+#include <exception>
 #include <unordered_map>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "base/SysUtils.h"
 #include "catalogue/FolderScan.h"
 #include "catalogue/ThumbCache.h"
+#include "catalogue/ThumbnailPipeline.h"
 #include "catalogue/Thumbnails.h"
 #include "widgets/ComCtrls.h"
 #include "widgets/Forms.h"
@@ -73,6 +75,17 @@ void DeleteCacheRecords(TFileStream*& stream, const std::vector<int>& indexes)
     ReplaceFile(workFileName, CacheFileName);
 }
 
+// The files to make thumbnails of, by their full paths: the workers open
+// them while the current directory may change.
+std::vector<String> InCurrentDir(const std::vector<String>& names)
+{
+    const String folder = GetCurrentDir() + "/";
+    std::vector<String> paths;
+    paths.reserve(names.size());
+    for (const String& name : names) paths.push_back(folder + name);
+    return paths;
+}
+
 }  // namespace
 
 bool BuildCache(TProgressBar* progressBar)
@@ -86,15 +99,18 @@ bool BuildCache(TProgressBar* progressBar)
         progressBar->SetPosition(0);
         progressBar->Show();
     }
-    for (int i = 0; i < FolderFiles->Count(); ++i) {
+    std::vector<String> names;
+    for (int i = 0; i < FolderFiles->Count(); ++i) names.push_back(FolderFiles->Strings(i));
+    // Stopping leaves the thumbnails made ahead untaken.
+    TThumbnailPipeline thumbnails(InCurrentDir(names), ThumbSize);
+    for (size_t i = 0; i < names.size(); ++i) {
         if (progressBar) {
             progressBar->StepIt();
             Application->ProcessMessages();
         }
-        const String fileName = FolderFiles->Strings(i);
-        const TDateTime modified = ListedTime(i);
+        const TDateTime modified = ListedTime(static_cast<int>(i));
         try {
-            AddThumbnail(fileName, modified);
+            AppendThumbnail(names[i], modified, thumbnails.Next());
             if (AbortLoad) return false;
         } catch (const Exception&) {
             // This file gets no record; the others still do.
@@ -131,20 +147,38 @@ void AppendNewFiles()
     CloseCacheStream(CacheStream);
     CacheStream = new TFileStream(CacheFileName, fmOpenReadWrite | fmShareCompat);
     TMatchIndex cached = CatalogueIndex();
-    for (int i = 0; i < FolderFiles->Count(); ++i) {
-        const String fileName = FolderFiles->Strings(i);
-        const TDateTime modified = ListedTime(i);
-        if (cached.Contains(fileName, modified)) continue;
-        CacheStream->Seek(0, soEnd);
-        SetCurrentDir(FolderPath);
-        try {
-            AddThumbnail(fileName, modified);
-        } catch (const EWriteError&) {
-            throw;  // the disk, not the image: no later record would fare better
-        } catch (const Exception&) {
-            continue;  // one damaged image must not stop the load
+    std::vector<String> names;
+    std::vector<TDateTime> times;
+    // A date that does not convert ends the append after the files before it.
+    std::exception_ptr listError;
+    try {
+        for (int i = 0; i < FolderFiles->Count(); ++i) {
+            const String fileName = FolderFiles->Strings(i);
+            const TDateTime modified = ListedTime(i);
+            if (cached.Contains(fileName, modified)) continue;
+            cached.Add(fileName, modified);
+            names.push_back(fileName);
+            times.push_back(modified);
         }
-        cached.Add(fileName, modified);
+    } catch (const Exception&) {
+        listError = std::current_exception();
     }
+    if (!names.empty()) {
+        SetCurrentDir(FolderPath);
+        TThumbnailPipeline thumbnails(InCurrentDir(names), ThumbSize);
+        for (size_t i = 0; i < names.size(); ++i) {
+            TThumbnail thumbnail;
+            try {
+                thumbnail = thumbnails.Next();
+            } catch (const Exception&) {
+                continue;  // one damaged image must not stop the load
+            }
+            // A failed write ends it: the disk, not the image, so no later
+            // record would fare better.
+            CacheStream->Seek(0, soEnd);
+            AppendThumbnail(names[i], times[i], thumbnail);
+        }
+    }
+    if (listError) std::rethrow_exception(listError);
     CloseCacheStream(CacheStream);
 }

@@ -14,7 +14,10 @@ class TProgressBar;
 // retired. A file whose thumbnail cannot be made gets no record. Returns
 // false when AbortLoad stopped it right after a file's record (CacheStream
 // then stays open read/write), else true with CacheStream closed. A given
-// progress bar counts the files, pumping messages at each.
+// progress bar counts the files, pumping messages at each. The thumbnails
+// are made on ThumbnailWorkers threads a few files ahead; the records are
+// appended and written here, in list order, so cache.dat does not depend on
+// the number of workers.
 bool BuildCache(TProgressBar* progressBar = nullptr);
 
 // Whether a record of ThumbList matches; false for an empty ThumbList.
@@ -35,5 +38,6 @@ void DeleteCacheRecord(TFileStream*& stream, int index);
 // that the catalogue lacks, in list order, with FolderPath as the current
 // directory. A file whose thumbnail cannot be made is skipped; a failed
 // write to cache.dat (EWriteError) ends it, leaving CacheStream open
-// read/write. Otherwise CacheStream is closed afterwards.
+// read/write. Otherwise CacheStream is closed afterwards. The thumbnails are
+// made as BuildCache makes them.
 void AppendNewFiles();

@@ -6,6 +6,7 @@
 #include "base/Types.h"
 
 class TBitmap;
+struct TThumbnail;
 
 // Makes the catalogue record of one image file, named as the folder scan
 // gives it (relative to the current directory): the picture on white, shrunk
@@ -15,14 +16,19 @@ class TBitmap;
 // ThumbList again (retired) and cache.dat holds no part of it.
 void AddThumbnail(const String& fileName, TDateTime modified);
 
+// The second half of AddThumbnail, for a thumbnail made beforehand (by a
+// TThumbnailMaker, on any thread): the record is appended to ThumbList and
+// written at CacheStream's position. When it cannot be written (EWriteError),
+// it leaves ThumbList again (retired) and cache.dat holds no part of it.
+void AppendThumbnail(const String& fileName, TDateTime modified, const TThumbnail& thumbnail);
+
 // Decodes a PNG file into the bitmap, which takes the PNG's size and pixel
 // format. A file without the PNG signature leaves the bitmap as it was.
 void LoadPngIntoBitmap(const String& fileName, TBitmap* bitmap);
 
 // Shrinks the bitmap in place, in passes of at most 4:1, until it fits
 // ThumbSize x ThumbSize; a bitmap that fits is left alone. EZeroDivide when
-// a side is or would become 0 pixels; the bitmap is then left as it was
-// after its last whole pass.
+// a side is or would become 0 pixels; the bitmap is then left as it was.
 void ShrinkBitmap(TBitmap* bitmap);
 
 // The file's size in kilobytes, rounded up, at most the largest 32-bit value;

@@ -221,7 +221,7 @@ struct TDecodeSettings {
     bool Smoothing;
 };
 
-std::unique_ptr<TBitmap> Decode(const std::vector<uint8_t>& data, const TDecodeSettings& settings)
+void Decode(const std::vector<uint8_t>& data, const TDecodeSettings& settings, TBitmap& decoded)
 {
     TDecoder decoder;
     decoder.Open(data);
@@ -253,11 +253,16 @@ std::unique_ptr<TBitmap> Decode(const std::vector<uint8_t>& data, const TDecodeS
 
     const int width = static_cast<int>(info.output_width);
     const int height = static_cast<int>(info.output_height);
-    auto decoded = std::make_unique<TBitmap>();
-    decoded->SetPixelFormat(quantize ? pf8bit : pf24bit);
-    decoded->SetSize(width, height);
+    const TPixelFormat format = quantize ? pf8bit : pf24bit;
+    if (decoded.Width() != width || decoded.Height() != height || decoded.PixelFormat() != format) {
+        // Emptied first: the decoder writes every pixel, so none is worth
+        // keeping, converting or moving.
+        decoded.SetSize(0, 0);
+        decoded.SetPixelFormat(format);
+        decoded.SetSize(width, height);
+    }
     std::vector<JSAMPROW> rows(height);
-    for (int y = 0; y < height; ++y) rows[y] = static_cast<JSAMPROW>(decoded->ScanLine(y));
+    for (int y = 0; y < height; ++y) rows[y] = static_cast<JSAMPROW>(decoded.ScanLine(y));
     std::vector<JSAMPLE> cmykRow(cmyk && !quantize ? 4 * static_cast<size_t>(width) : 0);
 
     TDecodeTarget target{};
@@ -274,9 +279,8 @@ std::unique_ptr<TBitmap> Decode(const std::vector<uint8_t>& data, const TDecodeS
         palette->palVersion = 0x300;
         palette->palNumEntries = static_cast<uint16_t>(target.PaletteCount);
         std::memcpy(palette->palPalEntry, target.Palette, target.PaletteCount * sizeof(PALETTEENTRY));
-        decoded->SetPalette(CreatePalette(palette));
+        decoded.SetPalette(CreatePalette(palette));
     }
-    return decoded;
 }
 
 void ReadHeader(const std::vector<uint8_t>& data, int& width, int& height)
@@ -532,13 +536,21 @@ TBitmap* TJPEGImage::Bitmap()
 {
     if (FSource) return FSource.get();
     if (!FDecoded) {
-        if (FData.empty())
-            FDecoded = std::make_unique<TBitmap>();
-        else
-            FDecoded = Decode(FData, TDecodeSettings{FScale, FPerformance, FPixelFormat, FGrayscale,
-                                                     FSmoothing});
+        auto decoded = std::make_unique<TBitmap>();
+        DecodeInto(decoded.get());
+        FDecoded = std::move(decoded);
     }
     return FDecoded.get();
+}
+
+void TJPEGImage::DecodeInto(TBitmap* bitmap)
+{
+    if (FSource)
+        bitmap->Assign(FSource.get());
+    else if (FData.empty())
+        bitmap->SetSize(0, 0);
+    else
+        Decode(FData, TDecodeSettings{FScale, FPerformance, FPixelFormat, FGrayscale, FSmoothing}, *bitmap);
 }
 
 void TJPEGImage::DecodingChanged()

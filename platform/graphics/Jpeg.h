@@ -71,6 +71,12 @@ public:
     // the image: pf24bit, or pf8bit with a palette for jf8Bit. Before
     // compression it is the held bitmap itself; empty for an empty image.
     TBitmap* Bitmap();
+    // Decodes the picture at the current settings into the given bitmap,
+    // which takes its decoded size and pixel format and keeps its memory
+    // when that is large enough; the image keeps no decoded copy. For
+    // callers that decode many pictures into one working bitmap. EJPEG for
+    // damaged data, which leaves the bitmap's pixels undefined.
+    void DecodeInto(TBitmap* bitmap);
 
     int CompressionQuality() const { return FCompressionQuality; }
     void SetCompressionQuality(int quality);  // 1 to 100
