@@ -9,6 +9,13 @@ class TControl;
 // mouse input on to its notifications.
 QWidget* NewControlWidget(TControl* control);
 
+// The control whose window holds widget, or null.
+TControl* ControlOfWidget(QWidget* widget);
+
+// Starts following the mouse for the capture (widgets/Capture.h); needs the
+// windowing system.
+void WatchMouse();
+
 // The windows of a control, for the input simulation.
 struct TWidgetAccess {
     static QWidget* Widget(TControl* control);

@@ -8,6 +8,7 @@
 #include "base/Exceptions.h"
 #include "graphics/Canvas.h"
 #include "widgets/ControlWidget.h"
+#include "widgets/Drag.h"
 #include "widgets/Forms.h"
 #include "widgets/Guarded.h"
 
@@ -63,6 +64,8 @@ protected:
     }
 
 private:
+    friend TControl* ControlOfWidget(QWidget* widget);
+
     void Press(QMouseEvent* event, bool doubleClick)
     {
         // Accepted even when nothing handles it: a click belongs to the
@@ -106,6 +109,14 @@ private:
 
 QWidget* NewControlWidget(TControl* control) { return new TControlWidget(control); }
 
+TControl* ControlOfWidget(QWidget* widget)
+{
+    for (; widget != nullptr; widget = widget->parentWidget())
+        if (auto* window = dynamic_cast<TControlWidget*>(widget))
+            return window->FControl;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- TControl
 
 TControl::TControl(TComponent* owner)
@@ -120,6 +131,7 @@ TControl::TControl(TComponent* owner)
 
 TControl::~TControl()
 {
+    DragControlDestroyed(this);
     if (FParent != nullptr)
         FParent->RemoveControl(this);
     delete FWidget;
@@ -133,6 +145,7 @@ QWidget* TControl::Widget()
 {
     if (FWidget == nullptr) {
         Application->Initialize();
+        WatchMouse();
         FWidget = CreateWidget();
         if (FParent != nullptr)
             FWidget->setParent(FParent->ClientWidget());
@@ -205,6 +218,18 @@ void TControl::BoundsChangedBySystem(int left, int top, int width, int height)
     FHeight = height;
     if (resized)
         Resize();
+}
+
+TPoint TControl::ClientToScreen(const TPoint& point)
+{
+    const QPoint p = ClientWidget()->mapToGlobal(QPoint(point.X, point.Y));
+    return Point(p.x(), p.y());
+}
+
+TPoint TControl::ScreenToClient(const TPoint& point)
+{
+    const QPoint p = ClientWidget()->mapFromGlobal(QPoint(point.X, point.Y));
+    return Point(p.x(), p.y());
 }
 
 void TControl::SetVisible(bool visible)
@@ -355,6 +380,31 @@ void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     if (OnMouseUp)
         OnMouseUp(this, button, shift, x, y);
 }
+
+void TControl::DragOver(TObject* source, int x, int y, TDragState state, bool& accept)
+{
+    accept = false;
+    if (OnDragOver) {
+        accept = true;
+        OnDragOver(this, source, x, y, state, accept);
+    }
+}
+
+void TControl::DragDrop(TObject* source, int x, int y)
+{
+    if (OnDragDrop)
+        OnDragDrop(this, source, x, y);
+}
+
+void TControl::EndDrag(TObject* target, int x, int y)
+{
+    if (OnEndDrag)
+        OnEndDrag(this, target, x, y);
+}
+
+void TControl::BeginDrag(bool immediate) { DragBegin(this, immediate); }
+
+bool TControl::Dragging() const { return DragSourceIs(this); }
 
 // A left press arms the click; the release fires it when it comes back
 // inside the control. The second press of a double click fires DblClick

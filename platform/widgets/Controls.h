@@ -46,6 +46,7 @@ using TMouseEvent =
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
 using TDragOverEvent = std::function<void(TObject* sender, TObject* source, int x, int y,
                                           TDragState state, bool& accept)>;
+using TDragDropEvent = std::function<void(TObject* sender, TObject* source, int x, int y)>;
 using TEndDragEvent = std::function<void(TObject* sender, TObject* target, int x, int y)>;
 
 // A window handle: an opaque value naming one control's window; 0 is none.
@@ -59,6 +60,8 @@ using HWND = std::uintptr_t;
 // Paint() draws through Canvas(), which is valid during Paint only.
 // Mouse actions reach the virtual notifications (MouseDown, MouseMove,
 // MouseUp, Click, DblClick); their base versions fire the On... events.
+// So do the notifications of a drag (DragOver, DragDrop, EndDrag; see
+// widgets/Drag.h).
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* owner);
@@ -81,6 +84,9 @@ public:
     virtual int ClientWidth() const { return FWidth; }
     virtual int ClientHeight() const { return FHeight; }
     TRect ClientRect() const { return Rect(0, 0, ClientWidth(), ClientHeight()); }
+    // Between the control's client coordinates and the screen's.
+    TPoint ClientToScreen(const TPoint& point);
+    TPoint ScreenToClient(const TPoint& point);
 
     bool Visible() const { return FVisible; }
     virtual void SetVisible(bool visible);
@@ -126,11 +132,21 @@ public:
     HWND Handle();
     bool HandleAllocated() const { return FWidget != nullptr; }
 
+    // Starts a drag with this control as its source: at once, or when the
+    // mouse has moved DragThreshold pixels. A call while a drag runs does
+    // nothing.
+    void BeginDrag(bool immediate);
+    // Whether this control is the source of the drag that runs now.
+    bool Dragging() const;
+
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TMouseEvent OnMouseDown;
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseUp;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
 
 protected:
     virtual void Paint();
@@ -140,6 +156,16 @@ protected:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // A drag enters, moves over or leaves the control; x and y in its client
+    // coordinates. The base accepts only when OnDragOver is assigned, and then
+    // as OnDragOver answers, starting from true.
+    virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+    // The drop of an accepted drag: fires OnDragDrop.
+    virtual void DragDrop(TObject* source, int x, int y);
+    // The end of a drag whose source is this control, after the drop or the
+    // cancellation; target is the control that took the drop, or null. Fires
+    // OnEndDrag.
+    virtual void EndDrag(TObject* target, int x, int y);
     // After the size changed.
     virtual void Resize() {}
     // After Caption / Text changed.
@@ -173,6 +199,7 @@ private:
     friend class TWinControl;
     friend class TControlWidget;
     friend struct TWidgetAccess;
+    friend struct TDragAccess;
 
     void ApplyBounds();
     void ApplyVisibility();

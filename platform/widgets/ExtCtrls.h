@@ -47,9 +47,6 @@ public:
     // TControl::Canvas.)
     TCanvas* Canvas();
 
-    TDragOverEvent OnDragOver;
-    TEndDragEvent OnEndDrag;
-
 protected:
     void Paint() override;
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -151,6 +152,15 @@ void SimulateWheel(TControl* control, int x, int y, int delta)
         if (event.isAccepted())
             return;
     }
+}
+
+void SimulateEscapeKey(TControl* control)
+{
+    QWidget* target = TWidgetAccess::ClientWidget(control);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
 }
 
 void SimulateOpenMenu(TMenuItem* item)

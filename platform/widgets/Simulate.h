@@ -22,6 +22,9 @@ void SimulateDblClick(TControl* control, int x, int y);
 // turns towards the user, which scrolls down).
 void SimulateWheel(TControl* control, int x, int y, int delta);
 
+// Presses and releases Escape in the control's window.
+void SimulateEscapeKey(TControl* control);
+
 // Clicks a top-level item in the menu bar of its form, which opens its
 // drop-down.
 void SimulateOpenMenu(TMenuItem* item);

@@ -1,0 +1,192 @@
+#include "widgets/Drag.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+#include "widgets/Capture.h"
+#include "widgets/ControlWidget.h"
+#include "widgets/Cursors.h"
+#include "widgets/WindowProcs.h"
+
+// The drag notifications are protected members of the controls.
+struct TDragAccess {
+    static void DragOver(TControl* control, TObject* source, TPoint p, TDragState state,
+                         bool& accept)
+    {
+        control->DragOver(source, p.X, p.Y, state, accept);
+    }
+    static void DragDrop(TControl* control, TObject* source, TPoint p)
+    {
+        control->DragDrop(source, p.X, p.Y);
+    }
+    static void EndDrag(TControl* control, TObject* target, TPoint p)
+    {
+        control->EndDrag(target, p.X, p.Y);
+    }
+};
+
+namespace {
+
+struct TDragSession {
+    TControl* Source = nullptr;
+    TControl* Target = nullptr;
+    // Where the drag was begun, in screen coordinates.
+    TPoint Start;
+    // The latest position over Target, in its client coordinates.
+    TPoint TargetPos;
+    HWND CaptureWnd = 0;
+    // Begun at once, or moved past the threshold.
+    bool Active = false;
+    bool Finishing = false;
+    // Ended: the routines further up the stack stop.
+    bool Over = false;
+};
+
+// Held by each routine while it runs, so that a handler that ends the drag
+// leaves them a session to look at.
+std::shared_ptr<TDragSession> Current;
+
+TControl* ControlAt(TPoint screen)
+{
+    QWidget* widget = QApplication::widgetAt(screen.X, screen.Y);
+    return widget != nullptr ? ControlOfWidget(widget) : nullptr;
+}
+
+// The target's answer; the machinery offers acceptance, the target may
+// take it back.
+bool AskTarget(TDragSession& drag, TDragState state)
+{
+    if (drag.Target == nullptr)
+        return false;
+    bool accept = true;
+    TDragAccess::DragOver(drag.Target, drag.Source, drag.TargetPos, state, accept);
+    return accept;
+}
+
+void DragTo(const std::shared_ptr<TDragSession>& drag, TPoint screen)
+{
+    TControl* target = ControlAt(screen);
+    if (target != drag->Target) {
+        AskTarget(*drag, dsDragLeave);
+        if (drag->Over)
+            return;
+        drag->Target = target;
+        if (target != nullptr)
+            drag->TargetPos = target->ScreenToClient(screen);
+        AskTarget(*drag, dsDragEnter);
+        if (drag->Over)
+            return;
+    }
+    if (drag->Target != nullptr)
+        drag->TargetPos = drag->Target->ScreenToClient(screen);
+    const bool accepted = AskTarget(*drag, dsDragMove);
+    if (drag->Over)
+        return;
+    SetScreenCursor(accepted ? crDrag : crNoDrop);
+}
+
+void ReleaseDragCapture(TDragSession& drag)
+{
+    ReleaseCapture();
+    SetScreenCursor(crDefault);
+    const HWND wnd = drag.CaptureWnd;
+    drag.CaptureWnd = 0;
+    DeallocateHWnd(wnd);
+}
+
+void DragDone(bool drop)
+{
+    const std::shared_ptr<TDragSession> drag = Current;
+    if (drag == nullptr || drag->Finishing)
+        return;
+    drag->Finishing = true;
+    ReleaseDragCapture(*drag);
+    // The source hears the end even when the target's handlers fail.
+    bool accepted = false;
+    std::exception_ptr error;
+    try {
+        accepted = AskTarget(*drag, dsDragLeave) && drop;
+        if (accepted && drag->Target != nullptr)
+            TDragAccess::DragDrop(drag->Target, drag->Source, drag->TargetPos);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    drag->Over = true;
+    Current.reset();
+    TControl* target = accepted ? drag->Target : nullptr;
+    if (drag->Source != nullptr)
+        TDragAccess::EndDrag(drag->Source, target, target != nullptr ? drag->TargetPos : TPoint{});
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void DragWndProc(TMessage& message)
+{
+    const std::shared_ptr<TDragSession> drag = Current;
+    if (drag == nullptr)
+        return;
+    switch (message.Msg) {
+    case WM_MOUSEMOVE: {
+        const TPoint p = Point(GetXLParam(message.LParam), GetYLParam(message.LParam));
+        if (!drag->Active) {
+            if (std::abs(p.X - drag->Start.X) < DragThreshold &&
+                std::abs(p.Y - drag->Start.Y) < DragThreshold)
+                return;
+            drag->Active = true;
+        }
+        DragTo(drag, p);
+        break;
+    }
+    case WM_LBUTTONUP:
+        DragDone(true);
+        break;
+    case WM_KEYDOWN:
+        if (message.WParam == VK_ESCAPE)
+            DragDone(false);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void DragBegin(TControl* source, bool immediate)
+{
+    if (Current != nullptr)
+        return;
+    const auto drag = std::make_shared<TDragSession>();
+    drag->Source = source;
+    drag->Start = GetCursorPos();
+    drag->Active = immediate;
+    Current = drag;
+    drag->CaptureWnd = AllocateHWnd(DragWndProc);
+    SetCapture(drag->CaptureWnd);
+    if (immediate)
+        DragTo(drag, drag->Start);
+}
+
+bool DragSourceIs(const TControl* control)
+{
+    return Current != nullptr && Current->Source == control;
+}
+
+void DragControlDestroyed(TControl* control)
+{
+    const std::shared_ptr<TDragSession> drag = Current;
+    if (drag == nullptr)
+        return;
+    if (drag->Target == control)
+        drag->Target = nullptr;
+    if (drag->Source != control)
+        return;
+    drag->Source = nullptr;
+    if (drag->Finishing)
+        return;
+    drag->Over = true;
+    Current.reset();
+    ReleaseDragCapture(*drag);
+}
