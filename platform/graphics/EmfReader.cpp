@@ -7,9 +7,6 @@
 
 namespace {
 
-// EMR_HEADER up to and including the reference device's size in millimetres.
-constexpr uint32_t MinHeaderSize = 88;
-
 uint32_t LoadUInt32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -55,9 +52,13 @@ TEmfRect TEmfRecord::Rect(uint64_t offset) const {
     return {Int32(offset), Int32(offset + 4), Int32(offset + 8), Int32(offset + 12)};
 }
 
+bool TEmfReader::StartsLikeMetafile(const uint8_t* bytes, uint64_t size) {
+    return size >= MinHeaderSize && LoadUInt32(bytes) == EMR_HEADER &&
+           LoadUInt32(bytes + 40) == ENHMETA_SIGNATURE;
+}
+
 TEmfReader::TEmfReader(std::vector<uint8_t> bytes) : FBytes(std::move(bytes)) {
-    if (FBytes.size() < MinHeaderSize || LoadUInt32(&FBytes[0]) != EMR_HEADER ||
-        LoadUInt32(&FBytes[40]) != ENHMETA_SIGNATURE)
+    if (!StartsLikeMetafile(FBytes.data(), FBytes.size()))
         throw EInvalidGraphic("The file is not an enhanced metafile.");
     TEmfRecord header;
     if (!ReadRecord(0, header) || header.Size() < MinHeaderSize)

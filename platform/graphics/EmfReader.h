@@ -59,6 +59,12 @@ public:
     // header is damaged.
     explicit TEmfReader(std::vector<uint8_t> bytes);
 
+    // EMR_HEADER up to and including the reference device's millimetres.
+    static constexpr uint32_t MinHeaderSize = 88;
+
+    // Whether bytes begin with the header record's type and signature.
+    static bool StartsLikeMetafile(const uint8_t* bytes, uint64_t size);
+
     const TEmfHeader& Header() const { return FHeader; }
     const std::vector<uint8_t>& Bytes() const { return FBytes; }
     // The record at offset. False when no whole record is left there, or its

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include <cmath>
+#include <algorithm>
 
 #include "base/Streams.h"
 #include "graphics/Canvas.h"
@@ -65,10 +65,16 @@ void TMetafile::SetHeight(int height) {
 }
 
 void TMetafile::LoadFromStream(TStream* stream) {
-    int64_t size = stream->Size() - stream->Position();
-    if (size > MaxImageBytes) throw EInvalidGraphic("The metafile is too large.");
-    std::vector<uint8_t> bytes(size_t(std::max<int64_t>(size, 0)));
+    int64_t size = std::max<int64_t>(stream->Size() - stream->Position(), 0);
+    // Other data is refused on its first bytes, before the rest is read.
+    const int64_t probe = TEmfReader::MinHeaderSize;
+    std::vector<uint8_t> bytes(size_t(std::min(size, probe)));
     stream->ReadBuffer(bytes.data(), int64_t(bytes.size()));
+    if (!TEmfReader::StartsLikeMetafile(bytes.data(), bytes.size()))
+        throw EInvalidGraphic("The file is not an enhanced metafile.");
+    if (size > MaxImageBytes) throw EInvalidGraphic("The metafile is too large.");
+    bytes.resize(size_t(size));
+    stream->ReadBuffer(bytes.data() + probe, size - probe);
     auto reader = std::make_shared<const TEmfReader>(std::move(bytes));
     const TEmfHeader& h = reader->Header();
     int64_t width = SidePixels(h.Frame.Left, h.Frame.Right, h.DevicePixelsX, h.DeviceMmX);
