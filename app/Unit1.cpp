@@ -6,11 +6,22 @@
 #include "base/SysUtils.h"
 #include "catalogue/FolderScan.h"
 #include "catalogue/ThumbCache.h"
+#include "controls/ThumbPanelEx.h"
 #include "graphics/Graphics.h"
+#include "widgets/ComCtrls.h"
 #include "widgets/ExtCtrls.h"
 #include "widgets/Menus.h"
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// The grid: three columns of ThumbSize-pixel panels, 8 pixels apart and
+// from the window's top-left corner.
+constexpr int GridColumns = 3;
+constexpr int GridGap = 8;
+
+}  // namespace
 
 std::function<String()> ExecutablePath = [] { return ParamStr(0); };
 
@@ -82,6 +93,8 @@ void TForm1::File1Click(TObject*)
 void TForm1::FormCloseQuery(TObject*, bool&)
 {
     AbortLoad = true;
+    // Before the pump, so that no load starts inside it.
+    FClosed = true;
     Application->ProcessMessages();
     if (FLoadDepth > 0)
         FReleasePending = true;
@@ -89,7 +102,131 @@ void TForm1::FormCloseQuery(TObject*, bool&)
         ReleaseCatalogue();
 }
 
-void TForm1::Load1Click(TObject*) {}
+void TForm1::Load1Click(TObject*)
+{
+    if (FClosed)
+        return;
+    ++FLoadDepth;
+    try {
+        RunLoad();
+    } catch (...) {
+        EndLoad();
+        throw;
+    }
+    EndLoad();
+}
+
+// After every message pump the window may have been closed; its catalogue
+// then must not be touched again.
+void TForm1::RunLoad()
+{
+    AbortLoad = false;
+    const String folder = ExtractFileDir(ExecutablePath());
+    if (CacheValid)
+        LoadCache();
+    ScanFolder(folder);
+    if (CacheValid) {
+        if (RemoveStaleEntries())
+            LoadCache();
+        Application->ProcessMessages();
+        if (FClosed)
+            return;
+        AppendNewFiles();
+        Application->ProcessMessages();
+        if (FClosed)
+            return;
+    } else {
+        Application->ProcessMessages();
+        if (FClosed || !BuildCatalogue())
+            return;
+    }
+    if (LayOutGrid())
+        Load1->SetEnabled(false);
+}
+
+// The build pumps once per file, so the window answers and the File menu can
+// stop it. Load is greyed out meanwhile: a load started in those pumps would
+// close the stream that the build writes to.
+bool TForm1::BuildCatalogue()
+{
+    // Along the bottom of the visible client area; made now, so that it lies
+    // above the panels of an earlier load.
+    ProgressBar1 = new TProgressBar(this);
+    ProgressBar1->SetVisible(false);
+    ProgressBar1->SetStep(1);
+    const int height = ProgressBar1->Height();
+    ProgressBar1->SetBounds(0, VertScrollBar()->Position() + ClientHeight() - height, ClientWidth(),
+                            height);
+    ProgressBar1->SetParent(this);
+    Load1->SetEnabled(false);
+    struct TBuildEnd {
+        TForm1* Form;
+        ~TBuildEnd()
+        {
+            delete Form->ProgressBar1;
+            Form->ProgressBar1 = nullptr;
+            Form->Load1->SetEnabled(true);
+        }
+    } buildEnd{this};
+    return BuildCache(ProgressBar1) && !FClosed;
+}
+
+// One panel per record, in catalogue order. Each panel is set up without a
+// parent and placed on the window only when its picture is drawn.
+bool TForm1::LayOutGrid()
+{
+    PanelList->Clear();
+    int column = 0;
+    int row = 0;
+    const int pitch = ThumbSize + GridGap;
+    // A load run inside this one's pump may refill ThumbList, so its count
+    // is read afresh.
+    for (int index = 0; index < ThumbList->Count(); ++index) {
+        if (AbortLoad)
+            return false;
+        Application->ProcessMessages();
+        if (FClosed)
+            return false;
+        if (index >= ThumbList->Count())
+            break;
+        auto* record = static_cast<TInfoList*>(ThumbList->Items(index));
+        auto* panel = new TThumbPanelEx(this);
+        panel->SetLeft(GridGap + column * pitch);
+        panel->SetTop(GridGap + row * pitch);
+        panel->SetColor(clWhite);
+        panel->SetWidth(ThumbSize);
+        panel->SetHeight(ThumbSize);
+        panel->SetFrameColor(clBtnFace);
+        panel->Quality = sqBest;
+        if (column < GridColumns - 1) {
+            ++column;
+        } else {
+            column = 0;
+            ++row;
+        }
+        if (CacheValid) {
+            panel->DrawCacheGraphic(record);
+        } else {
+            panel->SetImageFileName(record->FileName);
+            panel->LoadGraphic();
+        }
+        PanelList->Add(panel);
+        panel->SetParent(this);
+    }
+    return true;
+}
+
+// The last load to return frees the records the loads dropped, or performs
+// the release that a close left to it.
+void TForm1::EndLoad()
+{
+    if (--FLoadDepth > 0)
+        return;
+    if (FReleasePending)
+        ReleaseCatalogue();
+    else
+        FreeRetiredRecords();
+}
 
 // The records with their thumbnails, the folder list, the catalogue list and
 // the stream. Safe to run twice: a second close can arrive in the pump of

@@ -9,6 +9,7 @@ class TList;
 class TMainMenu;
 class TMenuItem;
 class TPanel;
+class TProgressBar;
 
 // The main window: the File menu with its Load command over a client area
 // that scrolls through the thumbnail grid. Its constructor opens the
@@ -27,6 +28,9 @@ public:
     bool CacheValid = false;
     // The thumbnail panels of the last load; the window owns the panels.
     TList* PanelList = nullptr;
+    // The progress of a catalogue build along the bottom of the window;
+    // exists only while a build runs.
+    TProgressBar* ProgressBar1 = nullptr;
 
     void File1Click(TObject* sender);
     void FormCloseQuery(TObject* sender, bool& canClose);
@@ -35,11 +39,21 @@ public:
 private:
     void CreateComponents();
     void ReleaseCatalogue();
+    // The steps of Load1Click between counting the load in and out.
+    void RunLoad();
+    // Each false when stopped by the File menu or a close.
+    bool BuildCatalogue();
+    bool LayOutGrid();
+    void EndLoad();
 
-    // A close that arrives while a load is suspended in a message pump
-    // leaves the release to the outermost load, which does it as it returns.
+    // Loads run inside each other's message pumps. The records a load drops
+    // are freed, and a close's release is performed, only once the
+    // outermost load returns; until then a suspended load may still use them.
     int FLoadDepth = 0;
     bool FReleasePending = false;
+    // Closed: no load starts any more, and a running one stops at its next
+    // step.
+    bool FClosed = false;
 };
 
 extern TForm1* Form1;

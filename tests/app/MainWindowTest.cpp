@@ -4,11 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "../base/TempFolder.h"
 #include "../base/TestFiles.h"
-#include "app/Unit1.h"
-#include "base/Exceptions.h"
-#include "base/FileSystem.h"
+#include "WindowTestSupport.h"
 #include "base/Lists.h"
 #include "base/Streams.h"
 #include "catalogue/FolderScan.h"
@@ -19,34 +16,6 @@
 #include "widgets/Simulate.h"
 
 namespace {
-
-// The window of a program that lives in a temporary folder.
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ExecutablePath = [this] { return Folder / "thumbview"; };
-        Application->OnException = [this](TObject*, Exception& e) { Errors.push_back(e.Message()); };
-        AbortLoad = false;
-    }
-
-    void TearDown() override
-    {
-        if (Window != nullptr) {
-            Window->Close();
-            delete Window;
-        }
-        Application->OnException = nullptr;
-    }
-
-    void Open() { Window = new TForm1(Application); }
-
-    String CacheFile() const { return Folder / "cache.dat"; }
-
-    TempFolder Folder;
-    TForm1* Window = nullptr;
-    std::vector<String> Errors;
-};
 
 struct StartCase {
     const char* Name;

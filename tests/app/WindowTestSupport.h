@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "../base/TempFolder.h"
+#include "app/Unit1.h"
+#include "base/Exceptions.h"
+#include "base/FileSystem.h"
+#include "catalogue/ThumbCache.h"
+#include "widgets/Forms.h"
+
+// The window of a program that lives in a temporary folder. Errors that
+// leave its handlers are collected instead of shown; the current directory,
+// which loads change, comes back afterwards.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ExecutablePath = [this] { return Folder / "thumbview"; };
+        Application->OnException = [this](TObject*, Exception& e) { Errors.push_back(e.Message()); };
+        AbortLoad = false;
+        SavedDir = GetCurrentDir();
+    }
+
+    void TearDown() override
+    {
+        CloseWindow();
+        Application->OnException = nullptr;
+        SetCurrentDir(SavedDir);
+    }
+
+    void Open() { Window = new TForm1(Application); }
+
+    void CloseWindow()
+    {
+        if (Window == nullptr)
+            return;
+        Window->Close();
+        delete Window;
+        Window = nullptr;
+    }
+
+    String CacheFile() const { return Folder / "cache.dat"; }
+
+    TempFolder Folder;
+    TForm1* Window = nullptr;
+    std::vector<String> Errors;
+    String SavedDir;
+};
