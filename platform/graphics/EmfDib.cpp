@@ -165,7 +165,10 @@ void DecodeRle(const uint8_t* bits, uint32_t size, const TDibFormat& f, TEmfDib&
         } else {
             uint32_t bytes = four ? (value + 1) / 2 : value;
             if (bytes > size - i) break;
-            for (int n = 0; n < value; ++n) put(four ? (n % 2 ? bits[i + n / 2] & 15 : bits[i + n / 2] >> 4) : bits[i + n]);
+            for (int n = 0; n < value; ++n) {
+                uint8_t b = four ? bits[i + n / 2] : bits[i + n];
+                put(four ? (n % 2 ? b & 15 : b >> 4) : b);
+            }
             i += (bytes + 1) & ~1u;  // absolute runs end on a word boundary
         }
     }

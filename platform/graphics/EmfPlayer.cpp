@@ -593,7 +593,8 @@ void TPlayer::DrawText(const TEmfRecord& r, bool wide) {
     uint32_t dxOffset = r.UInt32(72);
     r.Require(stringOffset, chars, wide ? 2 : 1);
     for (uint32_t i = 0; i < chars; ++i)
-        run.Text.push_back(wide ? char16_t(r.UInt16(stringOffset + 2 * uint64_t(i))) : char16_t(r.UInt8(stringOffset + i)));
+        run.Text.push_back(wide ? char16_t(r.UInt16(stringOffset + 2 * uint64_t(i)))
+                                : char16_t(r.UInt8(stringOffset + uint64_t(i))));
     if (dxOffset != 0 && chars > 0) {
         uint32_t step = options & ETO_PDY ? 8 : 4;
         r.Require(dxOffset, chars, step);
@@ -767,7 +768,8 @@ void TPlayer::SetPixel(const TEmfRecord& r) {
     QPointF device = LogicalToDevice().map(QPointF(r.Int32(8), r.Int32(12)));
     FPainter.setTransform(FDeviceToTarget);
     FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    FPainter.fillRect(QRectF(std::floor(device.x()), std::floor(device.y()), 1, 1), ToQColor(TColor(r.UInt32(16) & 0xFFFFFF)));
+    QColor color = ToQColor(TColor(r.UInt32(16) & 0xFFFFFF));
+    FPainter.fillRect(QRectF(std::floor(device.x()), std::floor(device.y()), 1, 1), color);
 }
 
 void TPlayer::RestoreDc(int32_t which) {
