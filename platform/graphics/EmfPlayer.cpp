@@ -921,7 +921,11 @@ void TPlayer::PlayRecord(const TEmfRecord& r) {
     case EMR_FILLPATH: EndPathDrawing(true, false); break;
     case EMR_STROKEPATH: EndPathDrawing(false, true); break;
     case EMR_STROKEANDFILLPATH: EndPathDrawing(true, true); break;
-    case EMR_SELECTCLIPPATH: CombineClip(TakePath(), r.UInt32(8)); break;
+    case EMR_SELECTCLIPPATH: {
+        QPainterPath path = TakePath();
+        if (!path.isEmpty()) CombineClip(path, r.UInt32(8));  // without a path the clip stays
+        break;
+    }
     case EMR_WIDENPATH: WidenPath(); break;
     case EMR_FLATTENPATH: break;  // curves are flattened when drawn
 
