@@ -6,8 +6,9 @@ set -uo pipefail
 program="$1"
 shots="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
+samples="$here/../../samples"
 
-for tool in Xvfb xdotool import python3; do
+for tool in Xvfb xdotool import convert python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -148,5 +149,117 @@ check "it ends with a non-zero status ($status)" test "$status" -ne 0 -a "$statu
 check "the folder named cache.dat is left alone" test -d "$folder/cache.dat"
 check "the blocked run is clean" clean_output "$work/blocked.out"
 
-echo "screenshots: $shots/e2e-file-menu.png $shots/e2e-second-copy-error.png"
+# 7. File > Load over twelve images of the four formats: cache.dat gets one
+# record per image in sorted order, the grid shows them three to a row, and
+# Load is greyed out afterwards.
+folder="$work/load"
+make_folder "$folder"
+cd "$folder"
+convert -size 400x300 gradient:red-yellow a01.jpg
+convert -size 200x300 gradient:blue-cyan PNG24:b02.png
+convert -size 160x120 xc:green -fill yellow -draw "circle 80,60 80,20" -type truecolor BMP3:c03.bmp
+convert -size 90x60 xc:orange -fill navy -draw "rectangle 10,10 80,50" d04.jpg
+convert -size 640x480 gradient:purple-pink PNG24:e05.png
+convert -size 50x50 xc:teal -type truecolor BMP3:f06.bmp
+convert -size 300x300 radial-gradient:white-maroon g07.jpg
+convert -size 120x90 xc:olive -fill red -draw "circle 60,45 60,10" PNG24:h08.png
+convert -size 1000x200 gradient:navy-lime -type truecolor BMP3:i09.bmp
+convert -size 100x90 xc:magenta j10.jpg
+cp "$samples/chart.emf" "$samples/shapes.emf" .
+# An old time for every file, so that a file rewritten later differs in
+# its seconds.
+touch -d '2024-01-02 03:04:05' -- *.jpg *.png *.bmp *.emf
+cd - >/dev/null
+expected="a01.jpg b02.png c03.bmp chart.emf d04.jpg e05.png f06.bmp g07.jpg h08.png i09.bmp j10.jpg shapes.emf"
+
+# The names of cache.dat's records, space-separated; empty when malformed.
+cached_names() { python3 "$here/cache_records.py" "$1" 2>/dev/null | tr '\n' ' ' | sed 's/ $//'; }
+
+# Opens the File menu and chooses its first item by the keyboard.
+choose_load() {
+  xdotool mousemove --window "$1" 15 10 click 1
+  sleep 0.5
+  xdotool key Down Return
+}
+
+# Waits up to 60 seconds for cache.dat to hold the given names.
+wait_for_cache() {
+  for _ in $(seq 1 600); do
+    [ "$(cached_names "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Takes screenshots of the window until the grid check passes, for up to 60
+# seconds (the panels appear one by one); the last check's report stays.
+wait_for_grid() {
+  local window="$1" shot="$2" panels="$3"
+  for _ in $(seq 1 60); do
+    import -window "$window" "$shot"
+    python3 "$here/grid_check.py" "$shot" "$panels" 252 >"$work/grid.txt" && return 0
+    sleep 1
+  done
+  return 1
+}
+
+start_viewer "$folder" "$work/load.out"
+window="$(find_window Form1)"
+check "the window over twelve images appears" test -n "$window"
+if [ -n "$window" ]; then
+  import -window root "$shots/e2e-before-load.png"
+  choose_load "$window"
+  check "cache.dat holds one record per image, in sorted order" wait_for_cache "$folder/cache.dat" "$expected"
+  check "the grid shows the thumbnails with captions" wait_for_grid "$window" "$shots/e2e-grid.png" 12
+  cat "$work/grid.txt"
+
+  # Load is greyed out: its text in the open menu is light, and choosing it
+  # does not build cache.dat again.
+  before="$(stat -c %y "$folder/cache.dat")"
+  xdotool mousemove --window "$window" 15 10 click 1
+  sleep 1
+  import -window root "$shots/e2e-load-greyed.png"
+  xdotool key Down Return
+  sleep 3
+  xdotool key Escape
+  check "choosing Load again does nothing" test "$(stat -c %y "$folder/cache.dat")" = "$before"
+  # Darkest pixel of the drop-down's item, greyed (after the load) and
+  # enabled (in the menu shot of part 3), on a 0-1 grey scale.
+  geometry="$(xdotool getwindowgeometry --shell "$window")"
+  wx="$(sed -n 's/^X=//p' <<<"$geometry")"; wy="$(sed -n 's/^Y=//p' <<<"$geometry")"
+  wh="$(sed -n 's/^HEIGHT=//p' <<<"$geometry")"
+  item="80x24+$((wx + 4))+$((wy + wh - 252 + 2))"
+  darkest() { convert "$1" -crop "$item" +repage -colorspace gray -format '%[fx:minima]' info:; }
+  greyed="$(darkest "$shots/e2e-load-greyed.png")"
+  enabled="$(darkest "$shots/e2e-file-menu.png")"
+  check "the Load item is greyed out (darkest text $greyed, enabled $enabled)" \
+    python3 -c "import sys; sys.exit(not (float('$greyed') > 0.3 and float('$enabled') < 0.2))"
+
+  python3 "$here/close_window.py" "$window"
+  wait_exit "$viewer_pid"
+  check "the program ends with status 0 after the load ($status)" test "$status" -eq 0
+  check "the load's run is clean" clean_output "$work/load.out"
+fi
+
+# 8. A second run over the folder with one image changed and one added: the
+# changed image's record goes, and the records of both come last.
+convert -size 200x300 gradient:black-white PNG24:"$folder/b02.png"
+convert -size 80x80 xc:gold "$folder/c05.jpg"
+expected="a01.jpg c03.bmp chart.emf d04.jpg e05.png f06.bmp g07.jpg h08.png i09.bmp j10.jpg shapes.emf b02.png c05.jpg"
+start_viewer "$folder" "$work/second-load.out"
+window="$(find_window Form1)"
+check "the second run's window appears" test -n "$window"
+if [ -n "$window" ]; then
+  choose_load "$window"
+  check "the changed and the new image come last in cache.dat" wait_for_cache "$folder/cache.dat" "$expected"
+  check "the second run's grid shows the thumbnails" wait_for_grid "$window" "$shots/e2e-second-grid.png" 13
+  python3 "$here/close_window.py" "$window"
+  wait_exit "$viewer_pid"
+  check "the second run ends with status 0 ($status)" test "$status" -eq 0
+  check "the second run is clean" clean_output "$work/second-load.out"
+fi
+check "no work file is left behind" test ! -e "$folder/tmp.dat"
+
+echo "screenshots: $shots/e2e-file-menu.png $shots/e2e-second-copy-error.png $shots/e2e-grid.png" \
+  "$shots/e2e-load-greyed.png $shots/e2e-second-grid.png"
 [ "$failures" -eq 0 ]
