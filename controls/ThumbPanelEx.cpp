@@ -16,6 +16,7 @@
 #include "graphics/Jpeg.h"
 #include "graphics/Metafile.h"
 #include "png/PNGImage.h"
+#include "widgets/Capture.h"
 #include "widgets/DesignRegistry.h"
 #include "widgets/Forms.h"
 #include "widgets/StdCtrls.h"
@@ -119,6 +120,10 @@ TThumbPanelEx::TThumbPanelEx(TComponent* owner) : TPanel(owner)
     image->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
         imageMouseMove(sender, shift, x, y);
     };
+    image->OnDragOver = [this](TObject* sender, TObject* source, int x, int y, TDragState state, bool& accept) {
+        imageDragOver(sender, source, x, y, state, accept);
+    };
+    image->OnEndDrag = [this](TObject* sender, TObject* target, int x, int y) { imageEndDrag(sender, target, x, y); };
     image->SetLeft(Margin);
     image->SetTop(Margin);
     image->SetWidth(Width() - 2 * Margin);
@@ -135,6 +140,8 @@ TThumbPanelEx::TThumbPanelEx(TComponent* owner) : TPanel(owner)
     label->SetAutoSize(false);
     label->SetCaption("Label");
 }
+
+TThumbPanelEx::~TThumbPanelEx() { TakeOutInterception(); }
 
 void TThumbPanelEx::SetFrameColor(TColor color) { FFrameColor = color; }
 
@@ -316,10 +323,32 @@ void TThumbPanelEx::DrawCacheGraphic(TInfoList* record)
     Application->ProcessMessages();
 }
 
-// Clicks on the panel's own area, outside the picture, fire nothing.
-void TThumbPanelEx::Click() {}
+void TThumbPanelEx::Click() { DragState = 0; }
 
 void TThumbPanelEx::DblClick() {}
+
+void TThumbPanelEx::MouseDown(TMouseButton button, TShiftState, int, int)
+{
+    if (DragDrop && button == mbRight) {
+        DragState = 1;
+        BeginDrag(true);
+    }
+}
+
+void TThumbPanelEx::MouseMove(TShiftState shift, int, int)
+{
+    if (DragDrop && shift.Contains(ssLeft))
+        BeginDrag(true);
+}
+
+void TThumbPanelEx::DragOver(TObject*, int, int, TDragState state, bool& accept)
+{
+    if (state == dsDragEnter && DragState == 1)
+        InstallInterception();
+    accept = false;
+}
+
+void TThumbPanelEx::EndDrag(TObject*, int, int) { ReleaseInterception(); }
 
 void TThumbPanelEx::imageClick(TObject*)
 {
@@ -337,12 +366,83 @@ void TThumbPanelEx::imageMouseDown(TObject*, TMouseButton button, TShiftState sh
 {
     if (OnMouseDown)
         OnMouseDown(this, button, shift, x, y);
+    if (DragDrop && button == mbRight) {
+        DragState = 1;
+        image->BeginDrag(true);
+    }
 }
 
 void TThumbPanelEx::imageMouseMove(TObject*, TShiftState shift, int x, int y)
 {
     if (OnMouseMove)
         OnMouseMove(this, shift, x, y);
+    if (DragDrop && shift.Contains(ssLeft)) {
+        image->BeginDrag(true);
+        image->SetHint(FImageFileName);
+    }
+}
+
+void TThumbPanelEx::imageDragOver(TObject*, TObject* source, int x, int y, TDragState state, bool& accept)
+{
+    if (OnDragOver)
+        OnDragOver(this, source, x, y, state, accept);
+    if (state == dsDragEnter && DragState == 1)
+        InstallInterception();
+}
+
+void TThumbPanelEx::imageEndDrag(TObject*, TObject* target, int x, int y)
+{
+    if (OnEndDrag)
+        OnEndDrag(this, target, x, y);
+    ReleaseInterception();
+}
+
+// A begun drag enters its source first, so the interception is in place
+// before any mouse message reaches the capture window.
+void TThumbPanelEx::InstallInterception()
+{
+    DragState = 2;
+    CaptureWnd = GetCapture();
+    SavedWndProc = reinterpret_cast<TFNWndProc>(GetWindowLong(CaptureWnd, GWL_WNDPROC));
+    TFNWndProc interception = MakeObjectInstance([this](TMessage& message) { RightDragWndProc(message); });
+    SetWindowLong(CaptureWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(interception));
+}
+
+void TThumbPanelEx::RightDragWndProc(TMessage& message)
+{
+    if (message.Msg == WM_LBUTTONUP)
+        return;
+    if (message.Msg == WM_RBUTTONUP)
+        message.Msg = WM_LBUTTONUP;
+    message.Result = CallWindowProc(SavedWndProc, CaptureWnd, message.Msg, message.WParam, message.LParam);
+}
+
+// The capture window released the interception when it was destroyed.
+void TThumbPanelEx::ReleaseInterception()
+{
+    if (SavedWndProc == nullptr)
+        return;
+    DragState = 0;
+    FreeObjectInstance(SavedWndProc);
+    SavedWndProc = nullptr;
+}
+
+// Nothing may call into a destroyed panel. While the capture window lives,
+// it gets its own procedure back and releases it itself when it goes; once
+// it is gone, the interception went with it and only the saved procedure is
+// left, as at the end of a drag.
+void TThumbPanelEx::TakeOutInterception()
+{
+    if (SavedWndProc == nullptr)
+        return;
+    if (IsWindow(CaptureWnd)) {
+        const LONG_PTR interception = SetWindowLong(CaptureWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(SavedWndProc));
+        FreeObjectInstance(reinterpret_cast<TFNWndProc>(interception));
+        SavedWndProc = nullptr;
+        DragState = 0;
+        return;
+    }
+    ReleaseInterception();
 }
 
 namespace ThumbPanelEx {

@@ -6,6 +6,7 @@
 #include "graphics/Graphics.h"
 #include "widgets/Controls.h"
 #include "widgets/ExtCtrls.h"
+#include "widgets/WindowProcs.h"
 
 class TImage;
 class TLabel;
@@ -21,9 +22,17 @@ enum TScaleQuality : uint8_t { sqBest, sqFine, sqNormal, sqWorse };
 // (DrawCacheGraphic). The picture's mouse events reach the owner as the
 // panel's own events, with the panel as Sender; the panel's area outside
 // the picture fires none.
+//
+// With DragDrop on, a right-button press on the picture or the panel starts a
+// drag of that control at once, and so does a move with the left button held.
+// The drag machinery drops only on a left-button release, so during a
+// right-button drag the panel stands between the machinery and its capture
+// window (RightDragWndProc): a right-button release drops, a left-button
+// release is ignored.
 class TThumbPanelEx : public TPanel {
 public:
     explicit TThumbPanelEx(TComponent* owner);
+    ~TThumbPanelEx() override;
 
     TColor FrameColor() const { return FFrameColor; }
     // Shows at the next paint; nothing is invalidated.
@@ -62,14 +71,31 @@ public:
 
 protected:
     void Paint() override;
+    // The panel's own area, outside the picture: no events.
     void Click() override;
     void DblClick() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    // Never accepts: nothing is dropped on the panel's own area.
+    void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
+    void EndDrag(TObject* target, int x, int y) override;
 
 private:
     void imageClick(TObject* sender);
     void imageDblClick(TObject* sender);
     void imageMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     void imageMouseMove(TObject* sender, TShiftState shift, int x, int y);
+    void imageDragOver(TObject* sender, TObject* source, int x, int y, TDragState state, bool& accept);
+    void imageEndDrag(TObject* sender, TObject* target, int x, int y);
+
+    void RightDragWndProc(TMessage& message);
+    // Puts RightDragWndProc in place of the capture window's procedure.
+    void InstallInterception();
+    // At the end of the drag: the capture window is gone, and with it the
+    // interception; what is left is the procedure it replaced.
+    void ReleaseInterception();
+    // For a panel destroyed before its drag ended.
+    void TakeOutInterception();
 
     // Places and sizes the picture control for FitWidth x FitHeight, with a
     // new drawing surface when the size changed.
@@ -113,8 +139,14 @@ public:
     // SetImageFileName, even when it was refused.
     String ImageExt;
     TLabel* label = nullptr;
+    // The capture window's procedure that the interception replaced; null
+    // when none waits to be released.
+    TFNWndProc SavedWndProc = nullptr;
+    HWND CaptureWnd = 0;
     TDragOverEvent OnDragOver;
     TEndDragEvent OnEndDrag;
+    // Right-button drag: 0 idle, 1 begun, 2 intercepted.
+    uint8_t DragState = 0;
     TImage* image = nullptr;
 };
 
