@@ -91,11 +91,17 @@ void SetFileTime(const String& path, long seconds)
 std::vector<String> WriteCorpus(const TTempFolder& folder, const String& prefix, TCorpusFormat format,
                                 int count, int width, int height)
 {
+    return WriteCorpus(folder.Path(), prefix, format, count, width, height);
+}
+
+std::vector<String> WriteCorpus(const String& folder, const String& prefix, TCorpusFormat format, int count,
+                                int width, int height)
+{
     static const char* const extensions[] = {".jpg", ".png", ".bmp"};
     std::vector<String> names;
     for (int i = 0; i < count; ++i) {
         const String name = Numbered(prefix, i, extensions[int(format)]);
-        const String path = folder.PathOf(name);
+        const String path = folder + "/" + name;
         std::unique_ptr<TBitmap> bitmap = PhotoBitmap(width, height, unsigned(i + 1));
         switch (format) {
         case TCorpusFormat::Jpeg: {

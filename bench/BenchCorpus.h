@@ -31,6 +31,8 @@ private:
 // Writes `count` pictures of one format and size, named "<prefix>NNNNN.<ext>",
 // each last written at a fixed time one second after the one before.
 // Returns their names.
+std::vector<String> WriteCorpus(const String& folder, const String& prefix, TCorpusFormat format, int count,
+                                int width, int height);
 std::vector<String> WriteCorpus(const TTempFolder& folder, const String& prefix, TCorpusFormat format,
                                 int count, int width, int height);
 

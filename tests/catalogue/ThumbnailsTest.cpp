@@ -3,7 +3,6 @@
 
 #include "SyncTestSupport.h"
 #include "base/SysUtils.h"
-#include "graphics/EmfRecords.h"
 #include "graphics/Metafile.h"
 
 namespace {
@@ -213,25 +212,6 @@ TEST_F(ThumbnailTest, RecordThatCannotBeWrittenLeavesTheList)
     EXPECT_EQ(ThumbList->Count(), 0);
     EXPECT_EQ(RetiredRecordCount(), retired + 1);
     EXPECT_TRUE(CacheBytes().empty());
-}
-
-// A metafile that paints a black rectangle over the left half of its frame.
-TBytes HalfPaintedMetafile(int width, int height)
-{
-    TBytes b;
-    auto word = [&b](uint32_t w) { PutInt32(b, int32_t(w)); };
-    for (uint32_t w : {uint32_t(EMR_HEADER), 108u, 0u, 0u, uint32_t(width - 1), uint32_t(height - 1), 0u, 0u,
-                       uint32_t(width * 10 - 1), uint32_t(height * 10 - 1), ENHMETA_SIGNATURE, 0x10000u, 0u, 5u,
-                       0u, 0u, 0u, 0u, 1000u, 1000u, 100u, 100u, 0u, 0u, 0u, 100000u, 100000u})
-        word(w);
-    for (uint32_t stock : {4u, 8u}) {  // black brush, no pen
-        word(EMR_SELECTOBJECT), word(12), word(ENHMETA_STOCK_OBJECT | stock);
-    }
-    word(EMR_RECTANGLE), word(24), word(0), word(0), word(uint32_t(width / 2)), word(uint32_t(height));
-    word(EMR_EOF), word(20), word(0), word(16), word(20);
-    const uint32_t size = uint32_t(b.size());
-    for (int i = 0; i < 4; ++i) b[48 + i] = uint8_t(size >> (8 * i));
-    return b;
 }
 
 TEST_F(ThumbnailTest, MetafileIsDrawnOnWhite)

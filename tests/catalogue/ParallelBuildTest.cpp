@@ -1,0 +1,140 @@
+// Thumbnails made on worker threads: the pipeline's order and errors, and
+// builds and appends whose cache.dat does not depend on the number of workers.
+#include "SyncTestSupport.h"
+#include "catalogue/ThumbnailPipeline.h"
+#include "graphics/Metafile.h"
+
+namespace {
+
+// A folder of every kind of image, with a damaged file and a metafile among
+// them: 0 to 11 after the scan's sorting.
+class ParallelTest : public SyncTest, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        SyncTest::SetUp();
+        FSavedWorkers = ThumbnailWorkers;
+        ThumbnailWorkers = GetParam();
+        WriteImages({"a01.jpg", "a02.png", "a03.bmp", "a04.jpg", "a06.jpeg", "a07.png", "a08.bmp", "a09.jpg",
+                     "a10.jpg", "a11.bmp"});
+        WriteImage(PathOf("a00.jpg"), TImageKind::Jpeg, 1600, 1200, 7);
+        SetModified(PathOf("a00.jpg"), BaseTime - 1);
+        // Only the main thread plays metafiles; the class registers itself
+        // for .emf from its own unit, which this program takes in here.
+        const TMetafile linked;
+        SetFileContents(PathOf("a05.emf"), HalfPaintedMetafile(40, 20));
+        SetFileContents(PathOf("a03.bmp"), {'B', 'M', 0, 0});
+    }
+    void TearDown() override
+    {
+        ThumbnailWorkers = FSavedWorkers;
+        SyncTest::TearDown();
+    }
+
+    std::vector<String> FolderPaths()
+    {
+        std::vector<String> paths;
+        for (int i = 0; i < 12; ++i) paths.push_back(PathOf(ListedNames().at(i)));
+        return paths;
+    }
+
+    // What one maker on this thread makes of each file: its bytes, or its
+    // error's message.
+    std::vector<String> MadeOneByOne(const std::vector<String>& paths)
+    {
+        TThumbnailMaker maker(120);
+        std::vector<String> made;
+        for (const String& path : paths) made.push_back(Made([&] { return maker.Make(path); }));
+        return made;
+    }
+
+    template <typename Make>
+    static String Made(Make make)
+    {
+        try {
+            const TThumbnail thumbnail = make();
+            return String(thumbnail.Jpeg.begin(), thumbnail.Jpeg.end());
+        } catch (const Exception& e) {
+            return "error: " + e.Message();
+        }
+    }
+
+    // cache.dat of a build with `workers` threads.
+    TBytes BuiltWith(int workers)
+    {
+        ThumbnailWorkers = workers;
+        EXPECT_TRUE(ScanAndBuild());
+        return CacheBytes();
+    }
+
+private:
+    int FSavedWorkers = 0;
+};
+
+TEST_P(ParallelTest, PipelineHandsOverInListOrder)
+{
+    ScanFolder(Folder);
+    const std::vector<String> paths = FolderPaths();
+    const std::vector<String> expected = MadeOneByOne(paths);
+
+    TThumbnailPipeline pipeline(paths, 120);
+    std::vector<String> made;
+    for (size_t i = 0; i < paths.size(); ++i) made.push_back(Made([&] { return pipeline.Next(); }));
+
+    EXPECT_EQ(made, expected);
+    EXPECT_EQ(made[3].rfind("error: ", 0), 0u);
+}
+
+// Leaving early (a stop or a close) drops the files made ahead and waits for
+// the workers' current files only; nothing of the pipeline is used after.
+TEST_P(ParallelTest, PipelineLeftEarlyLetsItsWorkersGo)
+{
+    ScanFolder(Folder);
+    std::vector<String> paths;
+    for (int round = 0; round < 8; ++round)
+        for (const String& path : FolderPaths()) paths.push_back(path);
+
+    for (int taken : {0, 1, 5}) {
+        TThumbnailPipeline pipeline(paths, 120);
+        for (int i = 0; i < taken; ++i) Made([&] { return pipeline.Next(); });
+    }
+}
+
+TEST_P(ParallelTest, BuildWritesWhatOneWorkerWrites)
+{
+    const TBytes one = BuiltWith(1);
+    const TBytes many = BuiltWith(GetParam());
+
+    EXPECT_EQ(many, one);
+    EXPECT_EQ(RecordNames().size(), 11u);  // all but the damaged one
+    EXPECT_EQ(CachedNames(), RecordNames());
+}
+
+TEST_P(ParallelTest, StopEndsTheBuildRightAfterTheRecordBeingAppended)
+{
+    // Workers are busy with the files after the first, the damaged one
+    // among them, when the stop is seen.
+    AbortLoad = true;
+
+    EXPECT_FALSE(ScanAndBuild());
+
+    EXPECT_EQ(RecordNames(), std::vector<String>{"a00.jpg"});
+    ASSERT_NE(CacheStream, nullptr);
+    EXPECT_EQ(CacheStream->Position(), Record(0)->RecordLength);
+    EXPECT_EQ(int64_t(CacheBytes().size()), Record(0)->RecordLength);
+}
+
+TEST_P(ParallelTest, AppendWritesWhatTheBuildWrites)
+{
+    const TBytes built = BuiltWith(GetParam());
+    SetFileContents(CacheFileName, {});
+
+    Synchronise();
+
+    EXPECT_EQ(CacheBytes(), built);
+    EXPECT_EQ(CacheStream, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, ParallelTest, testing::Values(1, 2, 4));
+
+}  // namespace
