@@ -60,6 +60,11 @@ TPngSession::TPngSession(TDirection direction, TStream* stream) : FDirection(dir
         // libpng refuses larger sides while reading the header, before any
         // pixel memory exists.
         png_set_user_limits(FPng, MaxImageSide, MaxImageSide);
+        // Only IHDR, PLTE, tRNS, IDAT and IEND matter here. libpng allocates
+        // a text or profile chunk at the length it claims before reading it,
+        // so a 57-byte file could take a gigabyte; skipped chunks are not
+        // allocated.
+        png_set_keep_unknown_chunks(FPng, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     } else {
         FPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, IgnoreWarning);
         if (!FPng)
