@@ -115,6 +115,30 @@ TEST_F(JpegTestOrig, ScaleDecodesReducedSizesRoundedUp)
     }
 }
 
+// One working bitmap takes decodings of every size and format in turn, each
+// exactly as the image's own decoded picture.
+TEST_F(JpegTestOrig, DecodeIntoReusesOneBitmapForEverySetting)
+{
+    TBitmap target;
+    const struct {
+        TJPEGScale Scale;
+        TJPEGPixelFormat Format;
+    } settings[] = {{jsFullSize, jf24Bit}, {jsEighth, jf24Bit}, {jsHalf, jf8Bit}, {jsQuarter, jf24Bit},
+                    {jsHalf, jf24Bit}, {jsFullSize, jf8Bit}};
+    for (const auto& s : settings) {
+        jpeg->SetScale(s.Scale);
+        jpeg->SetPixelFormat(s.Format);
+        jpeg->DecodeInto(&target);
+        TBitmap* own = jpeg->Bitmap();
+        ASSERT_EQ(target.Width(), own->Width()) << s.Scale << "," << s.Format;
+        ASSERT_EQ(target.Height(), own->Height());
+        ASSERT_EQ(target.PixelFormat(), own->PixelFormat());
+        for (int y = 0; y < own->Height(); ++y)
+            for (int x = 0; x < own->Width(); ++x)
+                ASSERT_EQ(target.PixelColor(x, y), own->PixelColor(x, y)) << "at " << x << "," << y;
+    }
+}
+
 TEST_F(JpegTestOrig, BothPerformancesMatchTheReference)
 {
     const QImage reference(QString::fromStdString(TestData("jpeg/reference/ljt_testorig.png")));
