@@ -100,8 +100,8 @@ private:
 using TGraphicFactory = TGraphic* (*)();
 
 // A picture of any registered class, chosen by file extension when loading.
-// The picture owns its graphic. .bmp is registered from the start; other
-// classes register themselves with RegisterFileFormat.
+// The picture owns its graphic. .bmp, .jpg, .jpeg and .emf are known from
+// the start; other classes can be added with RegisterFileFormat.
 class TPicture : public TPersistent {
 public:
     TPicture() = default;

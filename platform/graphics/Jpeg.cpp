@@ -409,14 +409,6 @@ std::vector<uint8_t> Encode(TBitmap& bitmap, const TEncodeSettings& settings)
     return std::vector<uint8_t>(dest.Buffer, dest.Buffer + dest.Length);
 }
 
-struct TRegistration {
-    TRegistration()
-    {
-        const TGraphicFactory factory = []() -> TGraphic* { return new TJPEGImage; };
-        TPicture::RegisterFileFormat("jpg", "JPEG Image File", factory);
-        TPicture::RegisterFileFormat("jpeg", "JPEG Image File", factory);
-    }
-} Registration;
 
 }  // namespace
 

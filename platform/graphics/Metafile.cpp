@@ -12,12 +12,6 @@
 
 namespace {
 
-const struct TRegistration {
-    TRegistration() {
-        TPicture::RegisterFileFormat("emf", "Enhanced Metafiles", []() -> TGraphic* { return new TMetafile; });
-    }
-} Registration;
-
 // Pixels of one side of the frame: round(frame * pixels / (100 * mm)).
 int64_t SidePixels(int32_t low, int32_t high, int32_t devicePixels, int32_t deviceMm) {
     int64_t frame = int64_t(high) - low + 1;  // 0.01 mm, edges inclusive

@@ -3,6 +3,8 @@
 #include "base/SysUtils.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Graphic.h"
+#include "graphics/Jpeg.h"
+#include "graphics/Metafile.h"
 
 namespace {
 
@@ -14,8 +16,13 @@ struct TFileFormat {
 
 std::vector<TFileFormat>& FileFormats()
 {
+    // The built-in classes are listed here rather than registering
+    // themselves, so that linking the static library never drops one.
     static std::vector<TFileFormat> formats{
         {"bmp", "Bitmaps", []() -> TGraphic* { return new TBitmap; }},
+        {"jpg", "JPEG Image File", []() -> TGraphic* { return new TJPEGImage; }},
+        {"jpeg", "JPEG Image File", []() -> TGraphic* { return new TJPEGImage; }},
+        {"emf", "Enhanced Metafiles", []() -> TGraphic* { return new TMetafile; }},
     };
     return formats;
 }
