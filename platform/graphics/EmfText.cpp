@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTransform>
 
 #include <algorithm>
@@ -16,6 +17,24 @@ namespace {
 // Glyphs are laid out at this pixel size and scaled to the font's height, so
 // that fractional heights keep their proportions.
 constexpr int LayoutPixelSize = 64;
+
+// Qt caches glyph bitmaps whenever a transform keeps their area modest, even
+// when one axis stretches them over hundreds of thousands of pixels, and its
+// font engine then crashes. Glyphs stretched beyond this are filled as
+// outlines instead.
+constexpr double MaxCachedGlyphPixels = 1024;
+
+void DrawGlyphs(QPainter& painter, const QString& text) {
+    const QTransform& t = painter.transform();
+    const double stretch = std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+    if (stretch * LayoutPixelSize <= MaxCachedGlyphPixels) {
+        painter.drawText(QPointF(0, 0), text);
+        return;
+    }
+    QPainterPath outline;
+    outline.addText(QPointF(0, 0), painter.font(), text);
+    painter.fillPath(outline, painter.pen().color());
+}
 
 QFont MakeFont(const TEmfFont& f) {
     QFont font(QString::fromStdString(EmfFontFamily(f.FaceName)));
@@ -113,13 +132,13 @@ double DrawEmfText(QPainter& painter, const QTransform& toTarget, const TEmfText
     QTransform glyphScale = QTransform::fromScale(xScale, scale);
     if (run.Dx.empty()) {
         painter.setTransform(glyphScale * QTransform::fromTranslate(x0, baseline) * rotated);
-        painter.drawText(QPointF(0, 0), text);
+        DrawGlyphs(painter, text);
     } else {
         double x = x0;
         for (qsizetype i = 0; i < text.size(); ++i) {
             qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
             painter.setTransform(glyphScale * QTransform::fromTranslate(x, baseline) * rotated);
-            painter.drawText(QPointF(0, 0), text.mid(i, length));
+            DrawGlyphs(painter, text.mid(i, length));
             for (qsizetype k = 0; k < length && size_t(i + k) < run.Dx.size(); ++k) x += run.Dx[size_t(i + k)];
             i += length - 1;
         }
