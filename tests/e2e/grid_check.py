@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks the thumbnail grid in a screenshot of the viewer's window.
-Usage: grid_check.py SCREENSHOT PANELS CLIENT-HEIGHT
+Usage: grid_check.py SCREENSHOT PANELS CLIENT-HEIGHT [SCROLLED]
 The client area is the bottom CLIENT-HEIGHT rows of the window (the menu bar
-is above it). Panels of 120 x 120 stand three to a row, 8 pixels apart and
+is above it), scrolled down by SCROLLED pixels (default 0). Panels of 120 x 120 stand three to a row, 8 pixels apart and
 from the corner; each one that shows whole down to its caption must have its
 white caption strip with dark text in place and a picture (pixels neither
 white nor the window's background) inside its picture area. Ends with
@@ -31,6 +31,7 @@ def load(path):
 
 def main():
     path, panels, client_height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    scrolled = int(sys.argv[4]) if len(sys.argv) > 4 else 0
     width, height, pixels = load(path)
     top = height - client_height
 
@@ -42,7 +43,7 @@ def main():
         return max(abs(p - q) for p, q in zip(a, b)) <= tolerance
 
     white = (255, 255, 255)
-    background = pixel(2, 2)
+    background = pixel(2, client_height - 2) if scrolled else pixel(2, 2)
     failures = []
 
     def check(what, ok):
@@ -53,10 +54,10 @@ def main():
     check(f"the background {background} is not white", not near(background, white))
     for i in range(panels):
         x = GAP + (i % COLUMNS) * (SIZE + GAP)
-        y = GAP + (i // COLUMNS) * (SIZE + GAP)
-        if y + 116 > client_height:
+        y = GAP + (i // COLUMNS) * (SIZE + GAP) - scrolled
+        if y < 0 or y + 116 > client_height:
             continue
-        where = f"panel {i} at ({x}, {y})"
+        where = f"panel {i} at ({x}, {y + scrolled})"
         # The caption is a white strip from 10 to 109 across and 102 to 115
         # down the panel; the panel itself shows the window behind it.
         strip = (near(pixel(x + 10, y + 102), white) and near(pixel(x + 109, y + 102), white)

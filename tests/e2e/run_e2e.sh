@@ -193,11 +193,22 @@ wait_for_cache() {
 
 # Takes screenshots of the window until the grid check passes, for up to 60
 # seconds (the panels appear one by one); the last check's report stays.
+# With "bottom", the window is scrolled to its end first, so the check sees
+# the last rows and passes only once the last panel is placed.
 wait_for_grid() {
-  local window="$1" shot="$2" panels="$3"
+  local window="$1" shot="$2" panels="$3" where="${4:-top}" scrolled=0
+  if [ "$where" = bottom ]; then
+    # The grid's height (the last row ends 128 pixels a row down) less the
+    # client area's 252 pixels.
+    scrolled=$(((panels + 2) / 3 * 128 - 252))
+  fi
   for _ in $(seq 1 60); do
+    if [ "$where" = bottom ]; then
+      xdotool mousemove --window "$window" 200 150 click --repeat 20 5
+      sleep 0.5
+    fi
     import -window "$window" "$shot"
-    python3 "$here/grid_check.py" "$shot" "$panels" 252 >"$work/grid.txt" && return 0
+    python3 "$here/grid_check.py" "$shot" "$panels" 252 "$scrolled" >"$work/grid.txt" && return 0
     sleep 1
   done
   return 1
@@ -211,6 +222,9 @@ if [ -n "$window" ]; then
   choose_load "$window"
   check "cache.dat holds one record per image, in sorted order" wait_for_cache "$folder/cache.dat" "$expected"
   check "the grid shows the thumbnails with captions" wait_for_grid "$window" "$shots/e2e-grid.png" 12
+  cat "$work/grid.txt"
+  check "scrolled to its end, the grid shows its last rows" \
+    wait_for_grid "$window" "$shots/e2e-grid-end.png" 12 bottom
   cat "$work/grid.txt"
 
   # Load is greyed out: its text in the open menu is light, and choosing it
@@ -253,6 +267,8 @@ if [ -n "$window" ]; then
   choose_load "$window"
   check "the changed and the new image come last in cache.dat" wait_for_cache "$folder/cache.dat" "$expected"
   check "the second run's grid shows the thumbnails" wait_for_grid "$window" "$shots/e2e-second-grid.png" 13
+  check "the second run's grid shows its last rows" \
+    wait_for_grid "$window" "$shots/e2e-second-grid-end.png" 13 bottom
   python3 "$here/close_window.py" "$window"
   wait_exit "$viewer_pid"
   check "the second run ends with status 0 ($status)" test "$status" -eq 0
@@ -261,5 +277,5 @@ fi
 check "no work file is left behind" test ! -e "$folder/tmp.dat"
 
 echo "screenshots: $shots/e2e-file-menu.png $shots/e2e-second-copy-error.png $shots/e2e-grid.png" \
-  "$shots/e2e-load-greyed.png $shots/e2e-second-grid.png"
+  "$shots/e2e-grid-end.png $shots/e2e-load-greyed.png $shots/e2e-second-grid.png"
 [ "$failures" -eq 0 ]
