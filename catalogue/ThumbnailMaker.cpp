@@ -123,11 +123,12 @@ TThumbnail TThumbnailMaker::Make(const String& fileName)
         DecodeJpeg(fileName, width, height);
     } else {
         if (HasExtension(fileName, {".png"})) {
+            // Without the PNG signature there is no picture: 0 x 0, which
+            // the size rule refuses.
             picture = ReadPngFile(png, fileName);
-            // Without the signature the picture stays empty.
             if (!picture) {
+                FPicture.SetSize(0, 0);
                 picture = &FPicture;
-                picture->SetSize(0, 0);
             }
         } else if (HasExtension(fileName, {".bmp"})) {
             DecodeBmp(fileName);
