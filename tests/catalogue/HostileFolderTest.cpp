@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "HostileFolder.h"
 #include "SyncTestSupport.h"
 #include "base/SysUtils.h"
 #include "widgets/Forms.h"
@@ -21,12 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const String TestData = THUMBVIEW_TESTDATA;
-
-bool IsImageExtension(const String& name)
-{
-    const String ext = LowerCase(ExtractFileExt(name));
-    return ext == ".bmp" || ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".emf";
-}
 
 // The test files that their suites call good, by path below TestData, for
 // the formats whose every good file the viewer reads (PNG layouts vary).
@@ -66,69 +62,13 @@ struct TRecordFacts {
 
 class HostileFolderTest : public SyncTest {
 protected:
-    // Test file name by its flattened name in the folder.
-    std::map<String, String> Originals;
-    std::vector<String> ZeroLength;
+    THostileFolder Made;
 
     void SetUp() override
     {
         Application->Initialize();  // metafile text needs the fonts of a running application
         SyncTest::SetUp();
-        MakeHostileFolder();
-    }
-
-    void Copy(const String& from, const String& name) { fs::copy_file(from, PathOf(name)); }
-
-    void Write(const String& name, const TBytes& bytes)
-    {
-        std::ofstream(PathOf(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-
-    void MakeHostileFolder()
-    {
-        std::vector<fs::path> files;
-        for (const auto& entry : fs::recursive_directory_iterator(TestData))
-            if (entry.is_regular_file()) files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        ASSERT_GT(files.size(), 500u) << "test images missing at " << TestData;
-
-        int sample = 0;
-        for (const fs::path& file : files) {
-            String name = fs::relative(file, TestData).string();
-            const String relative = name;
-            std::replace(name.begin(), name.end(), '/', '_');
-            Copy(file.string(), name);
-            Originals[name] = relative;
-            if (!IsImageExtension(name) || ++sample % 9 != 0) continue;
-
-            // Damaged copies keep the extension, so the scan lists them.
-            const TBytes bytes = FileContents(file.string());
-            const String ext = ExtractFileExt(name);
-            const String stem = name.substr(0, name.size() - ext.size());
-            for (size_t length : {size_t(8), size_t(64), bytes.size() / 2, bytes.size() - 1})
-                if (length < bytes.size())
-                    Write(stem + "-cut" + IntToStr(int(length)) + ext, TBytes(bytes.begin(), bytes.begin() + length));
-            TBytes flipped = bytes;
-            for (size_t i = 0; i < 12 && !flipped.empty(); ++i) flipped[(i * 7919 + 13) % flipped.size()] ^= 0xFF;
-            Write(stem + "-flipped" + ext, flipped);
-        }
-
-        for (const String& name : {"empty.bmp", "empty.jpg", "empty.jpeg", "empty.png", "empty.emf"}) {
-            Write(name, {});
-            ZeroLength.push_back(name);
-        }
-        // Content of one format under another's extension.
-        Copy(TestData + "/pngsuite/basn2c08.png", "png-content.jpg");
-        Copy(TestData + "/pngsuite/basn2c08.png", "png-content.bmp");
-        Copy(TestData + "/bmpsuite/g/rgb24.bmp", "bmp-content.png");
-        Copy(TestData + "/bmpsuite/g/rgb24.bmp", "bmp-content.emf");
-        fs::create_directory(PathOf("x.jpg"));
-        Copy(TestData + "/bmpsuite/g/rgb24.bmp", "x.jpg/inside.bmp");
-        Copy(TestData + "/bmpsuite/g/rgb24.bmp", "latin1-\xE9\xFF\xFE.bmp");
-        fs::create_symlink(TestData + "/bmpsuite/g/rgb24.bmp", PathOf("outside-file.bmp"));
-        fs::create_directory_symlink("/", PathOf("outside-folder.png"));
-        fs::create_symlink("/nonexistent/picture.jpg", PathOf("dangling.jpg"));
+        Made = MakeHostileFolder(Folder, TestData);
     }
 
     std::vector<TRecordFacts> Facts() const
@@ -183,13 +123,11 @@ TEST_F(HostileFolderTest, BuildAndSyncSurviveAndKeepTheCatalogueWhole)
     const std::set<String> built = RecordSet();
     EXPECT_FALSE(built.empty());
     ExpectCatalogueWhole();
-    for (const String& name : ZeroLength) EXPECT_FALSE(built.count(name)) << name;
-    EXPECT_FALSE(built.count("x.jpg"));
-    EXPECT_FALSE(built.count("dangling.jpg"));
-    EXPECT_TRUE(built.count("latin1-\xE9\xFF\xFE.bmp"));
-    EXPECT_TRUE(built.count("outside-file.bmp"));
+    for (const String& name : Made.ZeroLength) EXPECT_FALSE(built.count(name)) << name;
+    for (const String& name : Made.Unreadable) EXPECT_FALSE(built.count(name)) << name;
+    for (const String& name : Made.OddButGood) EXPECT_TRUE(built.count(name)) << name;
     const std::set<String> good = GoodFiles();
-    for (const auto& [name, relative] : Originals)
+    for (const auto& [name, relative] : Made.Originals)
         if (good.count(relative)) EXPECT_TRUE(built.count(name)) << relative << " got no record";
 
     // The sync path, after the folder changed under the catalogue and
@@ -219,8 +157,13 @@ TEST_F(HostileFolderTest, BuildAndSyncSurviveAndKeepTheCatalogueWhole)
         if (std::find(removed.begin(), removed.end(), name) == removed.end())
             EXPECT_TRUE(synced.count(name)) << name << " lost its record";
 
-    std::cout << "peak memory of the hostile sweep: " << PeakMemoryKB() / 1024 << " MiB\n";
-    RecordProperty("PeakMemoryKB", std::to_string(PeakMemoryKB()));
+    const long peakKB = PeakMemoryKB();
+    std::cout << "peak memory of the hostile sweep: " << peakKB / 1024 << " MiB\n";
+    RecordProperty("PeakMemoryKB", std::to_string(peakKB));
+#ifndef __SANITIZE_ADDRESS__
+    // The sanitizer's shadow memory and quarantine would count here too.
+    EXPECT_LT(peakKB, 1024 * 1024);
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "base/SysUtils.h"
+#include "base/Types.h"
+
+// A folder nobody vetted: every public test file (flattened, names kept
+// unique), truncated and byte-flipped copies of a sample of the images,
+// empty files, contents under another format's extension, a folder named
+// like an image, a name that is not UTF-8, a link to an image outside the
+// folder, a link to a folder outside it and a dangling link.
+struct THostileFolder {
+    // Path below the test data of each copied file, by its name in the folder.
+    std::map<String, String> Originals;
+    std::vector<String> ZeroLength;
+    // Named like images, never readable as one.
+    std::vector<String> Unreadable = {"x.jpg", "outside-folder.png", "dangling.jpg"};
+    // Readable, under odd names or through a link.
+    std::vector<String> OddButGood = {"latin1-\xE9\xFF\xFE.bmp", "outside-file.bmp"};
+};
+
+inline THostileFolder MakeHostileFolder(const String& folder, const String& testData)
+{
+    namespace fs = std::filesystem;
+    const auto path = [&](const String& name) { return folder + "/" + name; };
+    const auto write = [&](const String& name, const std::vector<char>& bytes) {
+        std::ofstream(path(name), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    };
+    const auto isImage = [](const String& name) {
+        const String ext = LowerCase(ExtractFileExt(name));
+        return ext == ".bmp" || ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".emf";
+    };
+
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(testData))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    if (files.size() < 500) throw std::runtime_error("test images missing at " + testData);
+
+    THostileFolder made;
+    int sample = 0;
+    for (const fs::path& file : files) {
+        const String relative = fs::relative(file, testData).string();
+        String name = relative;
+        std::replace(name.begin(), name.end(), '/', '_');
+        fs::copy_file(file, path(name));
+        made.Originals[name] = relative;
+        if (!isImage(name) || ++sample % 9 != 0) continue;
+
+        // Damaged copies keep the extension, so the scan lists them.
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const String ext = ExtractFileExt(name);
+        const String stem = name.substr(0, name.size() - ext.size());
+        for (size_t length : {size_t(8), size_t(64), bytes.size() / 2, bytes.size() - 1})
+            if (length < bytes.size())
+                write(stem + "-cut" + IntToStr(int(length)) + ext, {bytes.begin(), bytes.begin() + long(length)});
+        std::vector<char> flipped = bytes;
+        for (size_t i = 0; i < 12 && !flipped.empty(); ++i) flipped[(i * 7919 + 13) % flipped.size()] ^= char(0xFF);
+        write(stem + "-flipped" + ext, flipped);
+    }
+
+    for (const char* name : {"empty.bmp", "empty.jpg", "empty.jpeg", "empty.png", "empty.emf"}) {
+        write(name, {});
+        made.ZeroLength.push_back(name);
+    }
+    const String png = testData + "/pngsuite/basn2c08.png", bmp = testData + "/bmpsuite/g/rgb24.bmp";
+    fs::copy_file(png, path("png-content.jpg"));
+    fs::copy_file(png, path("png-content.bmp"));
+    fs::copy_file(bmp, path("bmp-content.png"));
+    fs::copy_file(bmp, path("bmp-content.emf"));
+    fs::create_directory(path("x.jpg"));
+    fs::copy_file(bmp, path("x.jpg/inside.bmp"));
+    fs::copy_file(bmp, path(made.OddButGood[0]));
+    fs::create_symlink(bmp, path("outside-file.bmp"));
+    fs::create_directory_symlink("/", path("outside-folder.png"));
+    fs::create_symlink("/nonexistent/picture.jpg", path("dangling.jpg"));
+    return made;
+}
