@@ -1,0 +1,134 @@
+// The main window pointed at a folder nobody vetted (see
+// catalogue/HostileFolder.h): the Load command completes on the build path
+// and on the sync path, every listed file gets a panel or is skipped, nothing
+// escapes the command, and cache.dat reads back whole.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <vector>
+
+#include "../app/WindowTestSupport.h"
+#include "../catalogue/HostileFolder.h"
+#include "base/Lists.h"
+#include "base/Streams.h"
+#include "catalogue/FolderScan.h"
+#include "widgets/Menus.h"
+#include "widgets/Simulate.h"
+
+namespace {
+
+class HostileGridTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        Application->Initialize();
+        const String path = Folder.Path();
+        FolderName = path.substr(0, path.size() - 1);
+        Made = MakeHostileFolder(FolderName, THUMBVIEW_TESTDATA);
+    }
+
+    // The program started over the folder, its window on the screen.
+    void Start()
+    {
+        Open();
+        Window->Show();
+        Application->ProcessMessages();
+    }
+
+    // Runs File > Load as the user does; what escapes goes to Errors.
+    void Load()
+    {
+        SimulateChooseMenuItem(Window->Load1);
+        EXPECT_EQ(Errors, std::vector<String>{});
+        EXPECT_FALSE(Window->Load1->Enabled()) << "the load did not complete";
+    }
+
+    std::vector<String> RecordNames() const
+    {
+        std::vector<String> names;
+        for (int i = 0; i < ThumbList->Count(); ++i)
+            names.push_back(static_cast<TInfoList*>(ThumbList->Items(i))->FileName);
+        return names;
+    }
+
+    // One panel per record, each record for one listed file.
+    void ExpectGridOfListedFiles()
+    {
+        EXPECT_EQ(Window->PanelList->Count(), ThumbList->Count());
+        std::set<String> listed;
+        for (int i = 0; i < FolderFiles->Count(); ++i) listed.insert(FolderFiles->Strings(i));
+        std::set<String> seen;
+        for (const String& name : RecordNames()) {
+            EXPECT_TRUE(listed.count(name)) << name;
+            EXPECT_TRUE(seen.insert(name).second) << "twice: " << name;
+        }
+        for (const String& name : Made.ZeroLength) EXPECT_FALSE(seen.count(name)) << name;
+        for (const String& name : Made.Unreadable) EXPECT_FALSE(seen.count(name)) << name;
+    }
+
+    // The records of cache.dat read afresh after the window has gone: the
+    // records add up to the file, and reading cuts nothing.
+    std::vector<String> CachedNames()
+    {
+        const int64_t size = int64_t(std::filesystem::file_size(CacheFile()));
+        ThumbList = new TList;
+        LoadCache();
+        CloseCacheStream(CacheStream);
+        int64_t total = 0;
+        for (int i = 0; i < ThumbList->Count(); ++i) total += static_cast<TInfoList*>(ThumbList->Items(i))->RecordLength;
+        EXPECT_EQ(total, size);
+        EXPECT_EQ(int64_t(std::filesystem::file_size(CacheFile())), size);
+        const std::vector<String> names = RecordNames();
+        for (int i = 0; i < ThumbList->Count(); ++i) FreeRecord(static_cast<TInfoList*>(ThumbList->Items(i)));
+        delete ThumbList;
+        ThumbList = nullptr;
+        FreeRetiredRecords();
+        return names;
+    }
+
+    String FolderName;
+    THostileFolder Made;
+};
+
+TEST_F(HostileGridTest, LoadCompletesOnTheBuildAndTheSyncPath)
+{
+    // No cache.dat yet: the build path, and the panels decode their files.
+    Start();
+    ASSERT_FALSE(Window->CacheValid);
+    Load();
+    ExpectGridOfListedFiles();
+    const std::vector<String> built = RecordNames();
+    EXPECT_FALSE(built.empty());
+    CloseWindow();
+    EXPECT_EQ(CachedNames(), built);
+
+    // The folder changes and cache.dat gains a torn record at its end; the
+    // next start synchronises, and the panels draw the stored thumbnails.
+    std::set<String> removed;
+    for (size_t i = 0; i < built.size(); i += 7)
+        if (!std::filesystem::is_symlink(Folder / built[i])) removed.insert(built[i]);
+    for (const String& name : removed) std::filesystem::remove(Folder / name);
+    std::ofstream(CacheFile(), std::ios::binary | std::ios::app).write("\x28\0\0\0\x07\0", 6);
+
+    Start();
+    ASSERT_TRUE(Window->CacheValid);
+    Load();
+    ExpectGridOfListedFiles();
+    const std::vector<String> synced = RecordNames();
+    for (const String& name : built) EXPECT_EQ(std::count(synced.begin(), synced.end(), name), removed.count(name) ? 0 : 1) << name;
+    CloseWindow();
+    EXPECT_EQ(CachedNames(), synced);
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::cout << "peak memory of the hostile loads: " << usage.ru_maxrss / 1024 << " MiB\n";
+}
+
+}  // namespace
