@@ -129,6 +129,10 @@ TEST_F(HostileGridTest, LoadCompletesOnTheBuildAndTheSyncPath)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::cout << "peak memory of the hostile loads: " << usage.ru_maxrss / 1024 << " MiB\n";
+#ifndef __SANITIZE_ADDRESS__
+    // The sanitizer's shadow memory and quarantine would count here too.
+    EXPECT_LT(usage.ru_maxrss, 1024 * 1024);
+#endif
 }
 
 }  // namespace
