@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "base/DateTime.h"
 #include "base/Exceptions.h"
 #include "base/FileSystem.h"
+#include "tests/base/InLocale.h"
 
 namespace {
 
@@ -47,6 +52,61 @@ INSTANTIATE_TEST_SUITE_P(Instants, DateTextRoundTrip,
                                            Instant{1, 1, 1, 12, 0, 0, 0},
                                            Instant{1899, 12, 29, 6, 0, 0, 0},      // before day 0
                                            Instant{2021, 3, 4, 5, 6, 7, 999}));     // read back without them
+
+// The texts of fixed instants under one locale, written out by hand: the
+// locale's order of day, month and year, a four-digit year, a 24-hour time.
+struct TLocaleTexts {
+    const char* Locale;
+    std::vector<std::pair<Instant, const char*>> Texts;
+};
+
+void PrintTo(const TLocaleTexts& l, std::ostream* os) { *os << l.Locale; }
+
+class DateTextInLocale : public ::testing::TestWithParam<TLocaleTexts> {};
+
+TEST_P(DateTextInLocale, TextsAreTheLocalesAndReadBack)
+{
+    const TLocaleTexts& l = GetParam();
+    ExpectInLocale(l.Locale, [&l] {
+        std::string failures;
+        for (const auto& [i, text] : l.Texts) {
+            const TDateTime value = EncodeDateTime(i.year, i.month, i.day, i.hour, i.min, i.sec, 0);
+            failures += Mismatch("DateTimeToStr", DateTimeToStr(value), text);
+            try {
+                const TDateTime read = StrToDateTime(text);
+                failures += Mismatch(std::string("read back \"") + text + "\"", DateTimeToStr(read),
+                                     DateTimeToStr(value));
+                if (read.Val != value.Val) failures += std::string("\"") + text + "\" reads as another value\n";
+            } catch (const EConvertError& e) {
+                failures += e.Message() + "\n";
+            }
+        }
+        return failures;
+    });
+}
+
+// 3 April and 4 March differ only in the order of day and month.
+INSTANTIATE_TEST_SUITE_P(
+    Locales, DateTextInLocale,
+    ::testing::Values(
+        TLocaleTexts{"C.UTF-8",
+                     {{Instant{2021, 4, 3, 5, 6, 7, 0}, "04/03/2021 05:06:07"},
+                      {Instant{2021, 3, 4, 17, 0, 0, 0}, "03/04/2021 17:00:00"},
+                      {Instant{2024, 2, 29, 0, 0, 0, 0}, "02/29/2024"},
+                      {Instant{9999, 12, 31, 23, 59, 59, 0}, "12/31/9999 23:59:59"},
+                      {Instant{1, 1, 1, 12, 0, 0, 0}, "01/01/0001 12:00:00"}}},
+        TLocaleTexts{"de_DE.UTF-8",
+                     {{Instant{2021, 4, 3, 5, 6, 7, 0}, "03.04.2021 05:06:07"},
+                      {Instant{2021, 3, 4, 17, 0, 0, 0}, "04.03.2021 17:00:00"},
+                      {Instant{2024, 2, 29, 0, 0, 0, 0}, "29.02.2024"},
+                      {Instant{9999, 12, 31, 23, 59, 59, 0}, "31.12.9999 23:59:59"},
+                      {Instant{1, 1, 1, 12, 0, 0, 0}, "01.01.0001 12:00:00"}}},
+        TLocaleTexts{"ja_JP.UTF-8",
+                     {{Instant{2021, 4, 3, 5, 6, 7, 0}, "2021年04月03日 05:06:07"},
+                      {Instant{2021, 3, 4, 17, 0, 0, 0}, "2021年03月04日 17:00:00"},
+                      {Instant{2024, 2, 29, 0, 0, 0, 0}, "2024年02月29日"},
+                      {Instant{9999, 12, 31, 23, 59, 59, 0}, "9999年12月31日 23:59:59"},
+                      {Instant{1, 1, 1, 12, 0, 0, 0}, "0001年01月01日 12:00:00"}}}));
 
 TEST(DateText, DateTimeFormatsHaveTheirParts)
 {

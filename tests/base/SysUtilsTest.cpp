@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <langinfo.h>
-#include <locale.h>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "base/SysUtils.h"
+#include "tests/base/InLocale.h"
 
 namespace {
 
@@ -64,16 +64,47 @@ TEST(Text, CompareTextIgnoresCase)
         EXPECT_EQ(Sign(AnsiCompareText(c.a, c.b)), c.sign) << c.a << " / " << c.b;
 }
 
-TEST(Text, CompareTextFoldsNonAsciiLettersInAUtf8Locale)
+struct TFoldCase {
+    const char* a;
+    const char* b;
+    int sign;
+};
+
+struct TLocaleFolding {
+    const char* Locale;
+    std::vector<TFoldCase> Cases;
+};
+
+void PrintTo(const TLocaleFolding& l, std::ostream* os) { *os << l.Locale; }
+
+class CompareTextInLocale : public ::testing::TestWithParam<TLocaleFolding> {};
+
+// Letters beyond ASCII fold to one case; the order beyond that is the
+// locale's: code points in C.UTF-8, umlauts beside their letters in German.
+TEST_P(CompareTextInLocale, FoldsNonAsciiLetters)
 {
-    locale_t user = newlocale(LC_CTYPE_MASK, "", locale_t(0));
-    const bool utf8 = user != locale_t(0) && String(nl_langinfo_l(CODESET, user)) == "UTF-8";
-    if (user != locale_t(0))
-        freelocale(user);
-    if (!utf8)
-        GTEST_SKIP() << "the user's locale is not UTF-8";
-    EXPECT_EQ(AnsiCompareText("\xc3\xa9t\xc3\xa9.png", "\xc3\x89T\xc3\x89.PNG"), 0);  // été / ÉTÉ
+    const TLocaleFolding& l = GetParam();
+    ExpectInLocale(l.Locale, [&l] {
+        std::string failures;
+        for (const TFoldCase& c : l.Cases)
+            failures += Mismatch(std::string(c.a) + " / " + c.b, std::to_string(Sign(AnsiCompareText(c.a, c.b))),
+                                 std::to_string(c.sign));
+        return failures;
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, CompareTextInLocale,
+                         ::testing::Values(TLocaleFolding{"C.UTF-8",
+                                                          {{"été.png", "ÉTÉ.PNG", 0},
+                                                           {"Ärger", "äRGER", 0},
+                                                           {"ωμέγα", "ΩΜΈΓΑ", 0},
+                                                           {"äpfel", "zebra", 1},
+                                                           {"Zebra", "äpfel", -1}}},
+                                           TLocaleFolding{"de_DE.UTF-8",
+                                                          {{"été.png", "ÉTÉ.PNG", 0},
+                                                           {"Ärger", "äRGER", 0},
+                                                           {"äpfel", "Birne", -1},
+                                                           {"Zebra", "ÄPFEL", 1}}}));
 
 // A sort relies on a consistent order whatever the bytes.
 TEST(Text, CompareTextIsAConsistentOrderForAnyBytes)
