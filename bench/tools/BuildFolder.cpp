@@ -1,7 +1,9 @@
 // Builds the catalogue of a folder from nothing, as a load without a cache
-// does, and prints how fast and how much memory the process took at most:
-// for runs side by side with other thumbnailers (compare-vips). cache.dat
-// goes to a temporary folder, so the image folder is left as it was.
+// does, and prints the files listed, the records made (a file whose
+// thumbnail cannot be made gets none), how fast and how much memory the
+// process took at most: for runs side by side with other thumbnailers
+// (compare-vips checks the counts). cache.dat goes to a temporary folder,
+// so the image folder is left as it was.
 //   build_folder FOLDER [WORKERS]      (WORKERS 0 or none: one per core)
 
 #include <chrono>
