@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "StretchDrawReference.h"
 #include "SyncTestSupport.h"
 #include "catalogue/ThumbnailMaker.h"
 
@@ -42,6 +43,84 @@ INSTANTIATE_TEST_SUITE_P(Sizes, JpegThumbnailSizeTest,
                          testing::Values(TJpegSizeCase{4000, 3000, 120, 90}, TJpegSizeCase{121, 10, 120, 10},
                                          TJpegSizeCase{240, 1, 120, 1}, TJpegSizeCase{200, 287, 84, 120},
                                          TJpegSizeCase{200, 1548, 16, 120}, TJpegSizeCase{100, 50, 100, 50}));
+
+// A bitmap or PNG file of a pixel format, at a size, with the sizes of the
+// passes that shrink it to fit 120 x 120.
+struct TFileFormat {
+    TImageKind Kind;
+    TPixelFormat Format;
+};
+
+struct TPassCase {
+    TSize Image;
+    std::vector<TSize> Passes;
+};
+
+void PrintTo(const TFileFormat& f, std::ostream* os)
+{
+    *os << (f.Kind == TImageKind::Bmp ? "bmp" : "png") << BitsOf(f.Format) << (f.Format == pf15bit ? "-555" : "");
+}
+void PrintTo(const TPassCase& c, std::ostream* os) { PrintTo(c.Image, os); }
+
+class MakerShrinkTest : public SyncTest, public testing::WithParamInterface<std::tuple<TFileFormat, TPassCase>> {
+protected:
+    // The file's thumbnail made the long way: its picture drawn on white
+    // through the canvas, StretchDrawn in the given passes, compressed.
+    static std::vector<uint8_t> DrawnThumbnail(const String& path, TImageKind kind, const std::vector<TSize>& passes)
+    {
+        std::unique_ptr<TGraphic> picture;
+        if (kind == TImageKind::Bmp)
+            picture = std::make_unique<TBitmap>();
+        else
+            picture = std::make_unique<TPNGImage>();
+        picture->LoadFromFile(path);
+        TBitmap onWhite;
+        onWhite.SetPixelFormat(pf24bit);
+        onWhite.Canvas()->Brush()->SetColor(clWhite);
+        onWhite.SetSize(picture->Width(), picture->Height());
+        onWhite.Canvas()->Draw(0, 0, picture.get());
+        TJPEGImage jpeg;
+        jpeg.Assign(StretchDrawn(&onWhite, passes).get());
+        TMemoryStream bytes;
+        jpeg.SaveToStream(&bytes);
+        return std::vector<uint8_t>(bytes.Memory(), bytes.Memory() + bytes.Size());
+    }
+};
+
+// Reading the file straight into the working bitmap and picking pixels in
+// passes makes the very JPEG bytes that drawing through the canvas makes.
+TEST_P(MakerShrinkTest, MakesWhatStretchDrawMakes)
+{
+    const TFileFormat& file = std::get<0>(GetParam());
+    const TPassCase& c = std::get<1>(GetParam());
+    const String path = PathOf(file.Kind == TImageKind::Bmp ? "picture.bmp" : "picture.png");
+    SaveImage(NoiseBitmap(file.Format, c.Image.Width, c.Image.Height).get(), path, file.Kind);
+
+    TThumbnailMaker maker(120);
+    const TThumbnail made = maker.Make(path);
+
+    EXPECT_TRUE(made.Jpeg == DrawnThumbnail(path, file.Kind, c.Passes));
+    const std::unique_ptr<TJPEGImage> decoded(Decoded(made));
+    const TSize size = c.Passes.empty() ? c.Image : c.Passes.back();
+    EXPECT_EQ(decoded->Width(), size.Width);
+    EXPECT_EQ(decoded->Height(), size.Height);
+}
+
+// Every kind of bitmap the maker reads itself: BMP files of each depth, and
+// the PNG files that a bitmap of each depth writes (1 bit as grey, 4 and 8
+// bits with a palette, 32 bits as RGB).
+INSTANTIATE_TEST_SUITE_P(
+    Files, MakerShrinkTest,
+    testing::Combine(testing::Values(TFileFormat{TImageKind::Bmp, pf1bit}, TFileFormat{TImageKind::Bmp, pf4bit},
+                                     TFileFormat{TImageKind::Bmp, pf8bit}, TFileFormat{TImageKind::Bmp, pf15bit},
+                                     TFileFormat{TImageKind::Bmp, pf16bit}, TFileFormat{TImageKind::Bmp, pf24bit},
+                                     TFileFormat{TImageKind::Bmp, pf32bit}, TFileFormat{TImageKind::Png, pf1bit},
+                                     TFileFormat{TImageKind::Png, pf4bit}, TFileFormat{TImageKind::Png, pf8bit},
+                                     TFileFormat{TImageKind::Png, pf24bit}, TFileFormat{TImageKind::Png, pf32bit}),
+                     testing::Values(TPassCase{{1600, 1200}, {{400, 300}, {120, 90}}},
+                                     TPassCase{{999, 601}, {{250, 150}, {120, 72}}},
+                                     TPassCase{{123, 457}, {{32, 120}}}, TPassCase{{240, 1}, {{120, 1}}},
+                                     TPassCase{{1, 200}, {{1, 120}}}, TPassCase{{37, 21}, {}})));
 
 class ThumbnailMakerTest : public SyncTest {
 protected:

@@ -1,8 +1,10 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "StretchDrawReference.h"
 #include "SyncTestSupport.h"
 #include "base/SysUtils.h"
+#include "catalogue/ThumbnailMaker.h"
 #include "graphics/Metafile.h"
 
 namespace {
@@ -25,65 +27,97 @@ std::unique_ptr<TBitmap> CodedBitmap(int width, int height)
     return bitmap;
 }
 
-struct TSize {
-    int Width, Height;
+// Each case is worked by hand: the columns and rows of the picture that
+// the thumbnail's pixels show, the picture being shrunk to exactly that many.
+struct TPickCase {
+    TSize Image;
+    int ThumbSize;
+    std::vector<int> Columns, Rows;
 };
 
-// Where a pass of nearest-pixel scaling from `source` to `target` positions
-// picks position i: under the target pixel's centre.
-int Picked(int i, int source, int target) { return int((2 * int64_t(i) + 1) * source / (2 * int64_t(target))); }
+void PrintTo(const TPickCase& c, std::ostream* os) { *os << c.Image.Width << "x" << c.Image.Height << " in " << c.ThumbSize; }
 
+class ShrinkPickTest : public testing::TestWithParam<TPickCase> {
+};
+
+TEST_P(ShrinkPickTest, PicksThePixelsUnderTheCentres)
+{
+    const TPickCase& c = GetParam();
+    auto bitmap = CodedBitmap(c.Image.Width, c.Image.Height);
+    TBitmap other;
+    const int width = int(c.Columns.size()), height = int(c.Rows.size());
+
+    TBitmap* shrunk = ShrinkInPasses(bitmap.get(), &other, c.ThumbSize, width, height);
+
+    ASSERT_EQ(shrunk->Width(), width);
+    ASSERT_EQ(shrunk->Height(), height);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = static_cast<const uint8_t*>(shrunk->ScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int gotX = row[3 * x] | (row[3 * x + 1] & 0xF) << 8;
+            const int gotY = row[3 * x + 1] >> 4 | row[3 * x + 2] << 4;
+            EXPECT_EQ(gotX, c.Columns[x]) << "at " << x << "," << y;
+            EXPECT_EQ(gotY, c.Rows[y]) << "at " << x << "," << y;
+        }
+    }
+}
+
+// 7 -> 3: centres at 7/6, 21/6, 35/6. 10 x 10 into 1: a quarter pass to 3
+// (columns 1, 5, 8), then the middle one. 17 x 1 into 2: a quarter pass to
+// 4 (2, 6, 10, 14), then 4 -> 2 takes the second and fourth.
+INSTANTIATE_TEST_SUITE_P(HandWorked, ShrinkPickTest,
+                         testing::Values(TPickCase{{7, 7}, 3, {1, 3, 5}, {1, 3, 5}},
+                                         TPickCase{{9, 4}, 4, {1, 3, 5, 7}, {1, 3}},
+                                         TPickCase{{10, 10}, 1, {5}, {5}},
+                                         TPickCase{{17, 1}, 2, {6, 14}, {0}},
+                                         TPickCase{{1, 17}, 2, {0}, {6, 14}}));
+
+// A picture, the sizes of the passes it is shrunk in to fit 120 x 120, and
+// a pixel format.
 struct TShrinkCase {
     TSize Image;
     std::vector<TSize> Passes;
 };
 
-void PrintTo(const TSize& size, std::ostream* os) { *os << size.Width << "x" << size.Height; }
 void PrintTo(const TShrinkCase& c, std::ostream* os) { PrintTo(c.Image, os); }
 
-class ShrinkTest : public testing::TestWithParam<TShrinkCase> {
+class ShrinkTest : public testing::TestWithParam<std::tuple<TShrinkCase, TPixelFormat>> {
 protected:
     void SetUp() override { ThumbSize = 120; }
 };
 
-TEST_P(ShrinkTest, ShrinksInPassesOfAtMostFourToOne)
+// The shrunk picture has exactly the pixels that StretchDraw through the
+// canvas gives in the same passes, whatever the picture's pixel format.
+TEST_P(ShrinkTest, ShrinksInPassesAsStretchDrawDoes)
 {
-    const TShrinkCase& c = GetParam();
-    auto bitmap = CodedBitmap(c.Image.Width, c.Image.Height);
+    const TShrinkCase& c = std::get<0>(GetParam());
+    const TPixelFormat format = std::get<1>(GetParam());
+    auto bitmap = NoiseBitmap(format, c.Image.Width, c.Image.Height);
+    const auto picture = NoiseBitmap(format, c.Image.Width, c.Image.Height);
 
     ShrinkBitmap(bitmap.get());
 
-    const TSize result = c.Passes.empty() ? c.Image : c.Passes.back();
-    ASSERT_EQ(bitmap->Width(), result.Width);
-    ASSERT_EQ(bitmap->Height(), result.Height);
-    // Each pixel comes from the source pixel that exactly these passes pick.
-    for (int y = 0; y < result.Height; ++y) {
-        const auto* row = static_cast<const uint8_t*>(bitmap->ScanLine(y));
-        for (int x = 0; x < result.Width; ++x) {
-            int sx = x, sy = y;
-            for (size_t p = c.Passes.size(); p-- > 0;) {
-                const TSize from = p == 0 ? c.Image : c.Passes[p - 1];
-                sx = Picked(sx, from.Width, c.Passes[p].Width);
-                sy = Picked(sy, from.Height, c.Passes[p].Height);
-            }
-            const int gotX = row[3 * x] | (row[3 * x + 1] & 0xF) << 8;
-            const int gotY = row[3 * x + 1] >> 4 | row[3 * x + 2] << 4;
-            ASSERT_EQ(gotX, sx) << "at " << x << "," << y;
-            ASSERT_EQ(gotY, sy) << "at " << x << "," << y;
-        }
-    }
+    EXPECT_TRUE(SamePixels(*bitmap, *StretchDrawn(picture.get(), c.Passes)));
 }
 
-// 1000 x 750 still needs more than 4:1, so it is quartered once more.
+// 1000 x 750 still needs more than 4:1, so it is quartered once more; 481
+// quartered is 120 and fits at once.
 INSTANTIATE_TEST_SUITE_P(Sizes, ShrinkTest,
-                         testing::Values(TShrinkCase{{4000, 3000}, {{1000, 750}, {250, 188}, {120, 90}}},
-                                         TShrinkCase{{1600, 1200}, {{400, 300}, {120, 90}}},
-                                         TShrinkCase{{3000, 4000}, {{750, 1000}, {188, 250}, {90, 120}}},
-                                         TShrinkCase{{480, 360}, {{120, 90}}},
-                                         TShrinkCase{{121, 10}, {{120, 10}}},
-                                         TShrinkCase{{240, 1}, {{120, 1}}},
-                                         TShrinkCase{{100, 50}, {}},
-                                         TShrinkCase{{120, 120}, {}}));
+                         testing::Combine(testing::Values(TShrinkCase{{4000, 3000}, {{1000, 750}, {250, 188}, {120, 90}}},
+                                                          TShrinkCase{{3000, 4000}, {{750, 1000}, {188, 250}, {90, 120}}},
+                                                          TShrinkCase{{1600, 1200}, {{400, 300}, {120, 90}}},
+                                                          TShrinkCase{{999, 601}, {{250, 150}, {120, 72}}},
+                                                          TShrinkCase{{123, 457}, {{32, 120}}},
+                                                          TShrinkCase{{481, 481}, {{120, 120}}},
+                                                          TShrinkCase{{480, 360}, {{120, 90}}},
+                                                          TShrinkCase{{121, 10}, {{120, 10}}},
+                                                          TShrinkCase{{240, 1}, {{120, 1}}},
+                                                          TShrinkCase{{1, 200}, {{1, 120}}},
+                                                          TShrinkCase{{100, 50}, {}},
+                                                          TShrinkCase{{120, 120}, {}},
+                                                          TShrinkCase{{1, 1}, {}}),
+                                          testing::Values(pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit,
+                                                          pf32bit, pfDevice)));
 
 class ShrinkFailureTest : public testing::TestWithParam<TSize> {
 protected:
