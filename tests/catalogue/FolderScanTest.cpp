@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "SyncTestSupport.h"
+#include "tests/base/InLocale.h"
 #include "base/SysUtils.h"
 #include "widgets/Forms.h"
 #include "widgets/StdCtrls.h"
@@ -28,10 +29,10 @@ TEST_F(FolderScanTest, ListsImageFilesSortedWithTheirDateLabels)
 
     ScanFolder(Folder);
 
-    std::vector<String> expected = {"A.bmp", "b.png", "c.JPG", ".e.emf"};
-    std::sort(expected.begin(), expected.end(),
-              [](const String& a, const String& b) { return AnsiCompareText(a, b) < 0; });
-    EXPECT_EQ(ListedNames(), expected);
+    // The order is the locale's (FolderOrderInCUtf8 checks it).
+    std::vector<String> listed = ListedNames();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<String>{".e.emf", "A.bmp", "b.png", "c.JPG"}));
     ASSERT_EQ(DateLabels.size(), 4u);
     for (int i = 0; i < FolderFiles->Count(); ++i) {
         auto* label = static_cast<TLabel*>(FolderFiles->Objects(i));
@@ -41,6 +42,43 @@ TEST_F(FolderScanTest, ListsImageFilesSortedWithTheirDateLabels)
         EXPECT_NO_THROW(ListedTime(i)) << label->GetText();
     }
     EXPECT_EQ(FolderPath, Folder);
+}
+
+// The listing order written out by hand for C.UTF-8: names compared case
+// folded, character by character in code point order, so punctuation and
+// digits come before letters and letters beyond ASCII after them. Names
+// equal but for case stand together in any order.
+TEST_F(FolderScanTest, FolderOrderInCUtf8)
+{
+    const std::vector<std::vector<String>> order = {
+        {"!bang.png"}, {"#hash.png"}, {".e.emf"}, {"01.png"}, {"1.png"}, {"10.png"}, {"1a.png"}, {"9.png"},
+        {"[x].png"}, {"_under.png"}, {"a b.png"}, {"a-b.png"}, {"a.png"}, {"a_b.png"}, {"a~b.png"},
+        {"b.JPG", "B.jpg"}, {"Photo.png", "photo.png", "PHOTO.png"}, {"Zeta.bmp"}, {"zz.bmp"}, {"{x}.png"},
+        {"Ärger.jpg"}, {"école.png"}, {"Émile.png"}, {"über.png"}, {"ωmega.png"}, {"日本.png"},
+    };
+    // Created in reverse, so that no listing order happens to be the answer.
+    for (auto group = order.rbegin(); group != order.rend(); ++group)
+        for (const String& name : *group) Touch(name);
+
+    ExpectInLocale("C.UTF-8", [&] {
+        ScanFolder(Folder);
+        const std::vector<String> listed = ListedNames();
+        std::string failures;
+        size_t at = 0;
+        for (const std::vector<String>& group : order) {
+            std::vector<String> want = group, got;
+            for (size_t i = 0; i < group.size() && at < listed.size(); ++i) got.push_back(listed[at++]);
+            std::sort(want.begin(), want.end());
+            std::sort(got.begin(), got.end());
+            if (got != want) failures += "at " + std::to_string(at) + ": " + (got.empty() ? "" : got[0]) +
+                                         ", want " + want[0] + "\n";
+        }
+        if (at != listed.size()) failures += std::to_string(listed.size()) + " names listed\n";
+        if (!failures.empty())
+            for (const String& name : listed) failures += "  " + name + "\n";
+        TearDown();  // this process ends here
+        return failures;
+    });
 }
 
 struct TExtensionCase {

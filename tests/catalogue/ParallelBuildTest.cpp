@@ -1,10 +1,40 @@
 // Thumbnails made on worker threads: the pipeline's order and errors, and
 // builds and appends whose cache.dat does not depend on the number of workers.
+#include <cstring>
+#include <stdexcept>
+#include <sys/stat.h>
+
 #include "SyncTestSupport.h"
 #include "catalogue/ThumbnailPipeline.h"
 #include "graphics/Metafile.h"
 
 namespace {
+
+// The records of a cache.dat image, read field by field.
+std::vector<TRawRecord> ParsedRecords(const TBytes& bytes)
+{
+    std::vector<TRawRecord> records;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        TRawRecord r;
+        const size_t nameLength = size_t(GetInt32(bytes, at + 4));
+        r.Name.assign(bytes.begin() + long(at + 8), bytes.begin() + long(at + 8 + nameLength));
+        size_t p = at + 8 + nameLength + 1;
+        const size_t jpegLength = size_t(GetInt32(bytes, p));
+        r.Jpeg.assign(bytes.begin() + long(p + 4), bytes.begin() + long(p + 4 + jpegLength));
+        p += 4 + jpegLength;
+        r.SizeKB = GetInt32(bytes, p);
+        std::memcpy(&r.Modified, bytes.data() + p + 4, 8);
+        if (r.Length() != GetInt32(bytes, at)) throw std::runtime_error("record length does not add up");
+        records.push_back(r);
+        at += size_t(r.Length());
+    }
+    return records;
+}
+
+// The folder's files in the scan's order, but the damaged a03.bmp.
+const std::vector<String> Built = {"a00.jpg", "a01.jpg", "a02.png",  "a04.jpg", "a05.emf", "a06.jpeg",
+                                   "a07.png", "a08.bmp", "a09.jpg", "a10.jpg", "a11.bmp"};
 
 // A folder of every kind of image, with a damaged file and a metafile among
 // them: 0 to 11 after the scan's sorting.
@@ -94,10 +124,17 @@ TEST_P(ParallelTest, PipelineLeftEarlyLetsItsWorkersGo)
     for (int round = 0; round < 8; ++round)
         for (const String& path : FolderPaths()) paths.push_back(path);
 
+    const std::vector<String> expected = MadeOneByOne(FolderPaths());
+
     for (int taken : {0, 1, 5}) {
         TThumbnailPipeline pipeline(paths, 120);
-        for (int i = 0; i < taken; ++i) Made([&] { return pipeline.Next(); });
+        for (int i = 0; i < taken; ++i)
+            EXPECT_EQ(Made([&] { return pipeline.Next(); }), expected[size_t(i)]) << "file " << i;
     }
+    // The workers left behind them nothing that a new pipeline would see.
+    TThumbnailPipeline again(FolderPaths(), 120);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(Made([&] { return again.Next(); }), expected[i]) << "file " << i;
 }
 
 TEST_P(ParallelTest, BuildWritesWhatOneWorkerWrites)
@@ -106,8 +143,20 @@ TEST_P(ParallelTest, BuildWritesWhatOneWorkerWrites)
     const TBytes many = BuiltWith(GetParam());
 
     EXPECT_EQ(many, one);
-    EXPECT_EQ(RecordNames().size(), 11u);  // all but the damaged one
-    EXPECT_EQ(CachedNames(), RecordNames());
+    // Each record holds what a maker on this thread makes of its file, and
+    // the file's size in kilobytes rounded up.
+    EXPECT_EQ(RecordNames(), Built);
+    const std::vector<TRawRecord> records = ParsedRecords(many);
+    ASSERT_EQ(records.size(), Built.size());
+    for (size_t i = 0; i < Built.size(); ++i) {
+        EXPECT_EQ(records[i].Name, Built[i]);
+        EXPECT_TRUE(String(records[i].Jpeg.begin(), records[i].Jpeg.end()) == MadeOneByOne({PathOf(Built[i])})[0])
+            << Built[i];
+        struct stat st;
+        ASSERT_EQ(stat(PathOf(Built[i]).c_str(), &st), 0);
+        EXPECT_EQ(records[i].SizeKB, (st.st_size + 1023) / 1024) << Built[i];
+    }
+    EXPECT_EQ(CachedNames(), Built);
 }
 
 TEST_P(ParallelTest, StopEndsTheBuildRightAfterTheRecordBeingAppended)
@@ -133,6 +182,7 @@ TEST_P(ParallelTest, AppendWritesWhatTheBuildWrites)
 
     EXPECT_EQ(CacheBytes(), built);
     EXPECT_EQ(CacheStream, nullptr);
+    EXPECT_EQ(CachedNames(), Built);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, ParallelTest, testing::Values(1, 2, 4));
