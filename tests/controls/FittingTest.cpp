@@ -3,6 +3,7 @@
 #include "PanelTestSupport.h"
 #include "catalogue/ThumbCache.h"
 #include "graphics/Graphic.h"
+#include "tests/base/InLocale.h"
 
 namespace {
 
@@ -95,6 +96,15 @@ INSTANTIATE_TEST_SUITE_P(Panel120, PlacementTest,
                                            PlacementCase{90, 120, Bounds(23, 10, 75, 90)},
                                            PlacementCase{51, 41, Bounds(35, 35, 51, 41)}));
 
+// A record's date text is the whole of it, seconds and all.
+TEST_F(CacheRecordTest, ShowsTheRecordsFullDateText)
+{
+    ExpectInLocale("C.UTF-8", [this] {
+        Panel->DrawCacheGraphic(Record(120, 90));
+        return Mismatch("date", Panel->ImageDate(), "02/29/2020 13:45:10");
+    });
+}
+
 TEST_F(CacheRecordTest, ShowsTheThumbnailCaptionedWithTheFileName)
 {
     TInfoList* record = Record(120, 90);
@@ -102,7 +112,6 @@ TEST_F(CacheRecordTest, ShowsTheThumbnailCaptionedWithTheFileName)
     EXPECT_EQ(Panel->label->Caption(), "photo.jpg");
     EXPECT_EQ(Panel->ImageFileName(), "photo.jpg");
     EXPECT_EQ(Panel->ImageSize(), "37KB");
-    EXPECT_EQ(Panel->ImageDate(), DateTimeToStr(record->Modified));
     EXPECT_EQ(Panel->ImageWidth(), 120);
     EXPECT_EQ(Panel->ImageHeight(), 90);
     // No validation: the name need not exist.

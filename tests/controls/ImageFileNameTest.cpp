@@ -7,6 +7,7 @@
 #include "PanelTestSupport.h"
 #include "base/DateTime.h"
 #include "base/FileSystem.h"
+#include "tests/base/InLocale.h"
 #include "widgets/StdCtrls.h"
 
 namespace {
@@ -124,22 +125,34 @@ String DateTextOf(TThumbPanelEx* panel, const String& name, int year, int month,
     return panel->ImageDate();
 }
 
-String WithoutLastThree(const String& text) { return text.substr(0, text.size() - 3); }
+// The panel's date text of a file is its full date text less the last three
+// bytes: the seconds, or at midnight the end of the date.
+struct TDateCutCase {
+    const char* Locale;
+    const char* AfterNoon;  // 2019-11-30 14:25:36
+    const char* Midnight;   // 2021-03-07 00:00:00
+};
 
-TEST_F(FileFactsTest, DateTextDropsTheSeconds)
+void PrintTo(const TDateCutCase& c, std::ostream* os) { *os << c.Locale; }
+
+class DateCutTest : public PanelTest, public ::testing::WithParamInterface<TDateCutCase> {};
+
+TEST_P(DateCutTest, DateTextLosesItsLastThreeBytes)
 {
-    const String date = DateTextOf(Panel, NotAPng(10), 2019, 11, 30, 14, 25, 36);
-    EXPECT_EQ(date, WithoutLastThree(EncodeDateTime(2019, 11, 30, 14, 25, 36, 0).ToString()));
-    ASSERT_GE(date.size(), 5u);
-    EXPECT_EQ(date.substr(date.size() - 5), "14:25");
+    const TDateCutCase& c = GetParam();
+    ExpectInLocale(c.Locale, [&] {
+        TTempFolder folder;
+        const String name = folder / "data.png";
+        WriteBytes(name, {'x'});
+        return Mismatch("afternoon", DateTextOf(Panel, name, 2019, 11, 30, 14, 25, 36), c.AfterNoon) +
+               Mismatch("midnight", DateTextOf(Panel, name, 2021, 3, 7, 0, 0, 0), c.Midnight);
+    });
 }
 
-// At midnight the text is the date alone, and the cut eats into it.
-TEST_F(FileFactsTest, DateTextAtMidnightLosesTheEndOfTheDate)
-{
-    const String date = DateTextOf(Panel, NotAPng(10), 2021, 3, 7, 0, 0, 0);
-    EXPECT_EQ(date, WithoutLastThree(DateToStr(EncodeDate(2021, 3, 7))));
-}
+INSTANTIATE_TEST_SUITE_P(Locales, DateCutTest,
+                         ::testing::Values(TDateCutCase{"C.UTF-8", "11/30/2019 14:25", "03/07/2"},
+                                           TDateCutCase{"de_DE.UTF-8", "30.11.2019 14:25", "07.03.2"},
+                                           TDateCutCase{"ja_JP.UTF-8", "2019年11月30日 14:25", "2021年03月07"}));
 
 TEST_F(FileFactsTest, AFileWithoutThePngSignatureShowsNothing)
 {
