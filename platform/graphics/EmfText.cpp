@@ -1,6 +1,5 @@
 #include "graphics/EmfText.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,25 +50,7 @@ QFont MakeFont(const TEmfFont& f) {
 }  // namespace
 
 std::string EmfFontFamily(const std::u16string& faceName) {
-    QString face = QString::fromUtf16(faceName.data(), qsizetype(faceName.size()));
-    static const struct {
-        const char* Windows;
-        const char* Installed;
-    } substitutes[] = {
-        {"Arial", "Liberation Sans"},
-        {"Helvetica", "Liberation Sans"},
-        {"Times New Roman", "Liberation Serif"},
-        {"Times", "Liberation Serif"},
-        {"Courier New", "Liberation Mono"},
-        {"Courier", "Liberation Mono"},
-    };
-    for (const auto& s : substitutes) {
-        if (face.compare(QLatin1String(s.Windows), Qt::CaseInsensitive) == 0) {
-            if (QFontDatabase::hasFamily(QLatin1String(s.Installed))) return s.Installed;
-            break;
-        }
-    }
-    return face.toStdString();
+    return ResolveFontFamily(QString::fromUtf16(faceName.data(), qsizetype(faceName.size())).toStdString());
 }
 
 double DrawEmfText(QPainter& painter, const QTransform& toTarget, const TEmfTextRun& run) {

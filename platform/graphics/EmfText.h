@@ -31,6 +31,6 @@ struct TEmfTextRun {
 // Returns the run's advance in logical units.
 double DrawEmfText(QPainter& painter, const QTransform& toTarget, const TEmfTextRun& run);
 
-// The installed family that draws a face name: the usual Windows faces
-// become their metric-compatible Liberation faces when those are installed.
+// The installed family that draws a face name (ResolveFontFamily): the usual
+// Windows faces become their metric-compatible Liberation faces.
 std::string EmfFontFamily(const std::u16string& faceName);

@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QFont>
 #include <QFontDatabase>
-#include <QGuiApplication>
 
 QColor ToQColor(TColor color)
 {
@@ -11,13 +10,37 @@ QColor ToQColor(TColor color)
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
+namespace {
+
+// The families the set-up installs, standing in for the classic desktop
+// faces: text is drawn alike on every machine, whatever else it has.
+const struct {
+    const char* Face;
+    const char* Family;
+} Substitutes[] = {
+    {MSPGothicFontName, "IPAPGothic"},
+    {"Tahoma", "DejaVu Sans"},
+    {"MS Sans Serif", "DejaVu Sans"},
+    {"Arial", "Liberation Sans"},
+    {"Helvetica", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},
+};
+
+// For a face that is neither a classic one nor installed.
+const char* const FallbackFamily = "DejaVu Sans";
+
+}  // namespace
+
 String ResolveFontFamily(const String& name)
 {
-    const QString wanted = name == MSPGothicFontName ? QStringLiteral("IPAPGothic")
-                                                     : QString::fromStdString(name);
-    if (!wanted.isEmpty() && QFontDatabase::families().contains(wanted, Qt::CaseInsensitive))
-        return wanted.toStdString();
-    return QGuiApplication::font().family().toStdString();
+    const QString face = QString::fromStdString(name);
+    for (const auto& s : Substitutes)
+        if (face.compare(QString::fromUtf8(s.Face), Qt::CaseInsensitive) == 0) return s.Family;
+    if (!face.isEmpty() && QFontDatabase::families().contains(face, Qt::CaseInsensitive)) return name;
+    return FallbackFamily;
 }
 
 QFont ToQFont(const TFont& font)

@@ -48,21 +48,35 @@ TEST(Font, SizeAndHeightConvertAt96Dpi)
     EXPECT_EQ(copy.Height(), -16);
 }
 
-TEST(Font, MSPGothicIsDrawnWithIPAPGothic)
+// Text must look alike on every machine: each face the viewer or a metafile
+// names is drawn with a family that the set-up installs.
+TEST(Font, ClassicFacesAreDrawnWithInstalledFamilies)
 {
-    if (!QFontDatabase::families().contains("IPAPGothic")) GTEST_SKIP() << "fonts-ipafont-gothic is not installed";
-    EXPECT_EQ(ResolveFontFamily(MSPGothicFontName), "IPAPGothic");
+    const struct {
+        String Face, Family;
+    } cases[] = {
+        {MSPGothicFontName, "IPAPGothic"},          {"Tahoma", "DejaVu Sans"},
+        {"tahoma", "DejaVu Sans"},                  {"Arial", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},    {"Courier New", "Liberation Mono"},
+        {"No Such Face 123", "DejaVu Sans"},        {"", "DejaVu Sans"},
+    };
+    const QStringList installed = QFontDatabase::families();
+    for (const auto& c : cases) {
+        EXPECT_EQ(ResolveFontFamily(c.Face), c.Family) << c.Face;
+        EXPECT_TRUE(installed.contains(QString::fromStdString(c.Family)))
+            << c.Family << " is not installed: run scripts/ensure-deps";
+        TFont font;
+        font.SetName(c.Face);
+        EXPECT_EQ(ToQFont(font).family().toStdString(), c.Family) << c.Face;
+    }
+}
+
+TEST(Font, PointSizesBecomePixelSizes)
+{
     TFont font;
     font.SetName(MSPGothicFontName);
     font.SetSize(9);
-    EXPECT_EQ(ToQFont(font).family(), "IPAPGothic");
     EXPECT_EQ(ToQFont(font).pixelSize(), 12);
-}
-
-TEST(Font, AMissingFaceFallsBackToTheSystemDefault)
-{
-    EXPECT_FALSE(ResolveFontFamily("No Such Face 123").empty());
-    EXPECT_NE(ResolveFontFamily("No Such Face 123"), "No Such Face 123");
 }
 
 TEST(Palette, EntriesAreCopiedInAndOut)
