@@ -6,7 +6,9 @@ is above it), scrolled down by SCROLLED pixels (default 0). Panels of 120 x 120 
 from the corner; each one that shows whole down to its caption must have its
 white caption strip with dark text in place and a picture (pixels neither
 white nor the window's background) inside its picture area. Ends with
-status 1 on a failed check."""
+status 1 on a failed check, and with status 2 when a panel in view is not
+placed yet (its whole area shows the background), so the caller can wait for
+the load instead of judging a grid that is still growing."""
 import subprocess
 import sys
 
@@ -58,6 +60,9 @@ def main():
         if y < 0 or y + 116 > client_height:
             continue
         where = f"panel {i} at ({x}, {y + scrolled})"
+        if all(near(pixel(px, py), background) for py in range(y, y + 116, 4) for px in range(x, x + SIZE, 4)):
+            print(f"pending: {where} is not placed yet")
+            sys.exit(2)
         # The caption is a white strip from 10 to 109 across and 102 to 115
         # down the panel; the panel itself shows the window behind it.
         strip = (near(pixel(x + 10, y + 102), white) and near(pixel(x + 109, y + 102), white)

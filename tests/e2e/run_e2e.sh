@@ -191,27 +191,30 @@ wait_for_cache() {
   return 1
 }
 
-# Takes screenshots of the window until the grid check passes, for up to 60
-# seconds (the panels appear one by one); the last check's report stays.
-# With "bottom", the window is scrolled to its end first, so the check sees
-# the last rows and passes only once the last panel is placed.
+# Checks the grid in a screenshot of the window. While panels are still being
+# placed it takes another, for up to 60 seconds; a grid that is wrong fails at
+# once. With "bottom", the window is scrolled to its end first, so the check
+# sees the last rows. The last check's report stays in $work/grid.txt.
 wait_for_grid() {
-  local window="$1" shot="$2" panels="$3" where="${4:-top}" scrolled=0
+  local window="$1" shot="$2" panels="$3" where="${4:-top}" scrolled=0 verdict
   if [ "$where" = bottom ]; then
     # The grid's height (the last row ends 128 pixels a row down) less the
     # client area's 252 pixels.
     scrolled=$(((panels + 2) / 3 * 128 - 252))
   fi
-  for _ in $(seq 1 60); do
+  local deadline=$((SECONDS + 60))
+  while :; do
     if [ "$where" = bottom ]; then
       xdotool mousemove --window "$window" 200 150 click --repeat 20 5
       sleep 0.5
     fi
     import -window "$window" "$shot"
-    python3 "$here/grid_check.py" "$shot" "$panels" 252 "$scrolled" >"$work/grid.txt" && return 0
+    python3 "$here/grid_check.py" "$shot" "$panels" 252 "$scrolled" >"$work/grid.txt"
+    verdict=$?
+    [ "$verdict" -ne 2 ] && return "$verdict"
+    [ "$SECONDS" -ge "$deadline" ] && return 1
     sleep 1
   done
-  return 1
 }
 
 start_viewer "$folder" "$work/load.out"
