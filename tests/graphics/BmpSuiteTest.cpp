@@ -134,4 +134,21 @@ TEST_P(BmpSuite, LoadsAsItsReferenceOrIsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpSuite, ::testing::ValuesIn(ReadBmpCases()), CaseName);
 
+// The table lists the whole suite, every kind of file in it, and each file
+// is there: a missing or emptied data folder fails here instead of leaving
+// the suite above with nothing to run.
+TEST(BmpSuiteTable, ListsTheWholeSuite)
+{
+    const std::vector<BmpCase> cases = ReadBmpCases();
+    EXPECT_GE(cases.size(), 91u);
+    std::map<String, int> kinds;
+    std::vector<String> missing;
+    for (const BmpCase& c : cases) {
+        ++kinds[c.Expect];
+        if (!std::ifstream(String(THUMBVIEW_TESTDATA) + "/" + c.Path)) missing.push_back(c.Path);
+    }
+    for (const char* kind : {"ok", "ok-or-refuse", "refuse-or-survive"}) EXPECT_GT(kinds[kind], 0) << kind;
+    EXPECT_TRUE(missing.empty()) << missing.size() << " files missing, the first " << missing.front();
+}
+
 }  // namespace

@@ -69,6 +69,8 @@ double Difference(const QImage& rendering, const QImage& reference) {
 }
 
 TEST(EmfSamples, EveryFileLoadsAndDraws) {
+    // The known count, so that a missing or emptied folder fails.
+    ASSERT_GE(MetafilesIn(Samples).size(), 60u);
     for (const auto& file : MetafilesIn(Samples)) {
         SCOPED_TRACE(file.filename().string());
         TMetafile metafile;
@@ -80,6 +82,7 @@ TEST(EmfSamples, EveryFileLoadsAndDraws) {
 }
 
 TEST(EmfSamples, DamagedFilesDrawWhatTheyCanOrAreRefused) {
+    ASSERT_GE(MetafilesIn(Samples + "/corrupt").size(), 21u);
     std::vector<std::string> refused;
     for (const auto& file : MetafilesIn(Samples + "/corrupt")) {
         TMetafile metafile;
@@ -130,6 +133,7 @@ TEST(EmfSamples, ThumbnailsAgreeWithReferenceRenderings) {
         }
     }
     std::printf("%d of %d within 10\n", close, total);
+    EXPECT_GE(total, 60);
     EXPECT_GE(close * 100, total * 85);
 }
 

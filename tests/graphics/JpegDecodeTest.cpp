@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "graphics/Jpeg.h"
@@ -90,7 +91,22 @@ INSTANTIATE_TEST_SUITE_P(Shared, JpegTestFiles, testing::ValuesIn(JpegCases()),
                              return name;
                          });
 
-TEST(JpegTestFilesTable, HasTheJpegRows) { EXPECT_GE(JpegCases().size(), 50u); }
+// The table lists the whole set, every kind of file in it, and each file is
+// there: a missing or emptied data folder fails here instead of leaving the
+// cases above with nothing to run.
+TEST(JpegTestFilesTable, HasTheJpegRows)
+{
+    const std::vector<TJpegCase> cases = JpegCases();
+    EXPECT_GE(cases.size(), 51u);
+    std::map<String, int> kinds;
+    std::vector<String> missing;
+    for (const TJpegCase& c : cases) {
+        ++kinds[c.Expect];
+        if (!std::ifstream(TestData(c.Path))) missing.push_back(c.Path);
+    }
+    for (const char* kind : {"ok", "ok-with-warning", "refuse", "not-jpeg"}) EXPECT_GT(kinds[kind], 0) << kind;
+    EXPECT_TRUE(missing.empty()) << missing.size() << " files missing, the first " << missing.front();
+}
 
 // ---------------------------------------------------------------- settings
 

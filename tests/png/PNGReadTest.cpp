@@ -174,6 +174,28 @@ INSTANTIATE_TEST_SUITE_P(TestData, PngSuiteFile, testing::ValuesIn(PngCases()), 
 INSTANTIATE_TEST_SUITE_P(TestData, ReadablePngFile, testing::ValuesIn(ReadableCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(TestData, PalettePngFile, testing::ValuesIn(ReadableCases(3)), CaseName);
 
+// The table lists both suites whole, files the class reads and files it
+// refuses, and each file is there: a missing or emptied data folder fails
+// here instead of leaving the cases above with nothing to run.
+TEST(PngSuite, TableListsEveryFile)
+{
+    const std::vector<PngCase> cases = PngCases();
+    int suite = 0, libpng = 0, readable = 0;
+    std::vector<String> missing;
+    for (const PngCase& c : cases) {
+        suite += c.Path.rfind("pngsuite/", 0) == 0;
+        libpng += c.Path.rfind("png-libpng/", 0) == 0;
+        readable += Readable(c);
+        if (ReadBytes(TestData(c.Path)).empty()) missing.push_back(c.Path);
+    }
+    EXPECT_GE(suite, 175);
+    EXPECT_GE(libpng, 32);
+    EXPECT_GT(readable, 0);
+    EXPECT_LT(readable, int(cases.size()));
+    EXPECT_GT(ReadableCases(3).size(), 0u);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " files missing or empty, the first " << missing.front();
+}
+
 TEST(PngSuite, InterlacedFilesLoadAsTheirNonInterlacedTwins)
 {
     int twins = 0;
@@ -205,12 +227,15 @@ TEST(PngSuite, InterlacedFilesLoadAsTheirNonInterlacedTwins)
 TEST(PngSuite, OneImageLoadsEveryFileInTurn)
 {
     TPNGImage image;
+    int loaded = 0, refused = 0;
     for (const PngCase& c : PngCases()) {
         if (!Readable(c)) {
             EXPECT_THROW(image.LoadFromFile(TestData(c.Path)), EInvalidGraphic) << c.Path;
+            ++refused;
             continue;
         }
         image.LoadFromFile(TestData(c.Path));
+        ++loaded;
         const TPixelFormat format = ExpectedFormat(c.Depth, c.ColorType);
         ASSERT_EQ(image.Width(), c.Width) << c.Path;
         EXPECT_EQ(image.GetBitmap()->PixelFormat(), format) << c.Path;
@@ -219,6 +244,9 @@ TEST(PngSuite, OneImageLoadsEveryFileInTurn)
         ExpectBlackForIndexesPastThePalette(*image.GetBitmap(), expected);
         EXPECT_TRUE(SamePixels(BitmapPixels(*image.GetBitmap()), expected, c.Width)) << c.Path;
     }
+    // Turns between pictures and refusals happen only with both kinds.
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
 }
 
 // ------------------------------------------------------------ damaged data
