@@ -1,38 +1,21 @@
-// Metafiles the fuzzer found to crash the player, kept as they were made:
-// each is refused or drawn, never a crash.
+// Metafiles kept in tests/regressions/emf: each is refused or drawn, never a
+// crash. Fails when the folder is missing or empty.
 #include <gtest/gtest.h>
-
-#include <dirent.h>
-
-#include <algorithm>
 
 #include "EmfTestSupport.h"
 #include "base/Streams.h"
+#include "tests/regressions/RegressionFiles.h"
 
 namespace {
 
-const String Regressions = String(__FILE__).substr(0, String(__FILE__).rfind('/')) + "/../regressions/emf";
-
-std::vector<String> RegressionFiles()
-{
-    std::vector<String> names;
-    if (DIR* dir = opendir(Regressions.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(EmfRegressions, EachFileIsRefusedOrDrawn)
 {
-    const std::vector<String> names = RegressionFiles();
-    ASSERT_FALSE(names.empty()) << "no files in " << Regressions;
-    for (const String& name : names) {
-        SCOPED_TRACE(name);
+    const std::vector<String> files = RegressionFiles("emf");
+    ASSERT_FALSE(files.empty()) << "no files in " << RegressionFolder("emf");
+    for (const String& file : files) {
+        SCOPED_TRACE(file);
         TMemoryStream stream;
-        stream.LoadFromFile(Regressions + "/" + name);
+        stream.LoadFromFile(file);
         TMetafile metafile;
         try {
             metafile.LoadFromStream(&stream);
