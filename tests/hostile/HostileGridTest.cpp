@@ -4,17 +4,14 @@
 // escapes the command, and cache.dat reads back whole.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <set>
 #include <vector>
 
 #include "../app/WindowTestSupport.h"
-#include "../catalogue/HostileFolder.h"
+#include "HostileFolder.h"
 #include "base/Lists.h"
 #include "base/Streams.h"
 #include "catalogue/FolderScan.h"
@@ -99,6 +96,7 @@ protected:
 
 TEST_F(HostileGridTest, LoadCompletesOnTheBuildAndTheSyncPath)
 {
+    const TAddressSpaceLimit limit(SweepHeadroom());
     // No cache.dat yet: the build path, and the panels decode their files.
     Start();
     ASSERT_FALSE(Window->CacheValid);
@@ -126,13 +124,7 @@ TEST_F(HostileGridTest, LoadCompletesOnTheBuildAndTheSyncPath)
     CloseWindow();
     EXPECT_EQ(CachedNames(), synced);
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::cout << "peak memory of the hostile loads: " << usage.ru_maxrss / 1024 << " MiB\n";
-#ifndef __SANITIZE_ADDRESS__
-    // The sanitizer's shadow memory and quarantine would count here too.
-    EXPECT_LT(usage.ru_maxrss, 1024 * 1024);
-#endif
+    ExpectSweepWithinMemory(limit);
 }
 
 }  // namespace

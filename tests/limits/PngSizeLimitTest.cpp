@@ -2,8 +2,8 @@
 // before memory is taken for the claim.
 #include <gtest/gtest.h>
 
-#include "../graphics/BoundedLoad.h"
-#include "PngTestSupport.h"
+#include "BoundedLoad.h"
+#include "../png/PngTestSupport.h"
 #include "png/PNGImage.h"
 
 namespace {

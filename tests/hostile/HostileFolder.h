@@ -1,15 +1,21 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
+#include "../limits/MemoryLimit.h"
 #include "base/SysUtils.h"
 #include "base/Types.h"
+#include "catalogue/ThumbnailPipeline.h"
 
 // A folder nobody vetted: every public test file (flattened, names kept
 // unique), truncated and byte-flipped copies of a sample of the images,
@@ -83,4 +89,29 @@ inline THostileFolder MakeHostileFolder(const String& folder, const String& test
     fs::create_directory_symlink("/", path("outside-folder.png"));
     fs::create_symlink("/nonexistent/picture.jpg", path("dangling.jpg"));
     return made;
+}
+
+// A sweep over the folder must stay under 1 GiB of memory at its peak.
+constexpr long SweepPeakLimitKB = 1024 * 1024;
+
+// The address space a sweep may add: the 1 GiB it may use, and for each
+// worker the stack and the malloc arena it reserves without using them.
+inline int64_t SweepHeadroom()
+{
+    const int64_t workers = ThumbnailWorkers > 0 ? ThumbnailWorkers : std::thread::hardware_concurrency();
+    return 1024 * MiB + workers * (8 + 64) * MiB;
+}
+
+// The sweep's peak memory, and no allocation refused under `limit`; where
+// memory is not bounded (see MemoryLimit.h) the peak is only shown.
+inline void ExpectSweepWithinMemory(const TAddressSpaceLimit& limit)
+{
+    const long peakKB = PeakMemoryKB();
+    std::cout << "peak memory of the sweep: " << peakKB / 1024 << " MiB\n";
+    if (!MemoryIsBounded) {
+        std::cout << "memory is not checked in a sanitizer build\n";
+        return;
+    }
+    EXPECT_EQ(limit.Refused(), 0) << "allocations refused under the address-space limit";
+    EXPECT_LT(peakKB, SweepPeakLimitKB);
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BoundedLoad.h"
-#include "JpegTestSupport.h"
+#include "../graphics/JpegTestSupport.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Jpeg.h"
 

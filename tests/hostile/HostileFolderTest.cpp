@@ -3,18 +3,15 @@
 // like an image, a name that is not UTF-8 and links that lead outside. The
 // build and the sync must finish, give each listed file a record or skip it,
 // and leave a cache.dat that reads back whole.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "../catalogue/SyncTestSupport.h"
 #include "HostileFolder.h"
-#include "SyncTestSupport.h"
 #include "base/SysUtils.h"
 #include "widgets/Forms.h"
 
@@ -107,17 +104,11 @@ protected:
         const std::vector<String> names = RecordNames();
         return std::set<String>(names.begin(), names.end());
     }
-
-    static long PeakMemoryKB()
-    {
-        struct rusage usage {};
-        getrusage(RUSAGE_SELF, &usage);
-        return usage.ru_maxrss;
-    }
 };
 
 TEST_F(HostileFolderTest, BuildAndSyncSurviveAndKeepTheCatalogueWhole)
 {
+    const TAddressSpaceLimit limit(SweepHeadroom());
     ASSERT_TRUE(ScanAndBuild());
 
     const std::set<String> built = RecordSet();
@@ -157,13 +148,8 @@ TEST_F(HostileFolderTest, BuildAndSyncSurviveAndKeepTheCatalogueWhole)
         if (std::find(removed.begin(), removed.end(), name) == removed.end())
             EXPECT_TRUE(synced.count(name)) << name << " lost its record";
 
-    const long peakKB = PeakMemoryKB();
-    std::cout << "peak memory of the hostile sweep: " << peakKB / 1024 << " MiB\n";
-    RecordProperty("PeakMemoryKB", std::to_string(peakKB));
-#ifndef __SANITIZE_ADDRESS__
-    // The sanitizer's shadow memory and quarantine would count here too.
-    EXPECT_LT(peakKB, 1024 * 1024);
-#endif
+    RecordProperty("PeakMemoryKB", std::to_string(PeakMemoryKB()));
+    ExpectSweepWithinMemory(limit);
 }
 
 }  // namespace

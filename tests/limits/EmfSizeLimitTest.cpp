@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BoundedLoad.h"
-#include "EmfTestSupport.h"
+#include "../graphics/EmfTestSupport.h"
 
 namespace {
 
