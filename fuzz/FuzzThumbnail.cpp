@@ -23,6 +23,11 @@ namespace {
 
 constexpr int ThumbSize = 120;
 
+// A metafile is played at its full frame before it is shrunk, and filling
+// complex paths over millions of pixels takes seconds without being wrong;
+// larger frames are left to the metafile fuzzer, which plays at 120 x 120.
+constexpr int64_t MaxMetafilePixels = int64_t(1024) * 1024;
+
 uint32_t Little32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint32_t Big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 uint64_t Side(int32_t v) { return v < 0 ? uint64_t(-int64_t(v)) : uint64_t(v); }
@@ -88,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static TThumbnailMaker mainThread(ThumbSize);
 
     const String extension = ExtensionFor(data, size);
-    if (DeclaredPixels(extension, data, size) > uint64_t(MaxFuzzPixels)) return 0;
+    const uint64_t pixels = DeclaredPixels(extension, data, size);
+    if (pixels > uint64_t(extension == ".emf" ? MaxMetafilePixels : MaxFuzzPixels)) return 0;
     const String fileName = ScratchFolder() + "/input" + extension;
     std::ofstream(fileName, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
