@@ -1,5 +1,6 @@
 #include "base/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "base/SysUtils.h"
 
 bool FileExists(const String& fileName)
@@ -62,7 +64,17 @@ bool RenameFile(const String& oldName, const String& newName)
 
 bool ReplaceFile(const String& oldName, const String& newName)
 {
-    return rename(oldName.c_str(), newName.c_str()) == 0;
+    if (rename(oldName.c_str(), newName.c_str()) != 0)
+        return false;
+    // The new entry lives in the folder's own data, which only a sync of
+    // the folder puts on the disk.
+    const String folder = ExtractFilePath(newName);
+    const int handle = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    const bool synced = fsync(handle) == 0;
+    close(handle);
+    return synced;
 }
 
 int64_t FileSizeByName(const String& fileName)
@@ -79,17 +91,23 @@ constexpr int64_t TicksPerSecond = 10000000;
 // Seconds from 1601-01-01 to 1970-01-01.
 constexpr int64_t EpochDifference = 11644473600LL;
 
+// 9999-12-31 23:59:59, the last time a date text holds, as a file time: a
+// second before 10000-01-01, which is 253402300800 seconds after 1970-01-01.
+constexpr uint64_t LastTextTime = (EpochDifference + 253402300800LL - 1) * TicksPerSecond;
+
+// Times before 1601 are held at the earliest file time, and times past the
+// largest one at that.
 FILETIME FromTimespec(const timespec& ts)
 {
     FILETIME result;
-    const int64_t seconds = static_cast<int64_t>(ts.tv_sec) + EpochDifference;
-    if (seconds < 0)
-        return result;  // before 1601: the earliest file time
-    if (seconds >= INT64_MAX / TicksPerSecond) {
+    const int64_t seconds = static_cast<int64_t>(ts.tv_sec);
+    if (seconds < -EpochDifference)
+        return result;
+    if (seconds >= INT64_MAX / TicksPerSecond - EpochDifference) {
         result.Value = INT64_MAX;
         return result;
     }
-    result.Value = static_cast<uint64_t>(seconds * TicksPerSecond + ts.tv_nsec / 100);
+    result.Value = static_cast<uint64_t>((seconds + EpochDifference) * TicksPerSecond + ts.tv_nsec / 100);
     return result;
 }
 
@@ -141,6 +159,19 @@ bool FileTimeToSystemTime(const FILETIME& fileTime, SYSTEMTIME& systemTime)
     systemTime.wSecond = static_cast<uint16_t>(msOfDay / 1000 % 60);
     systemTime.wMilliseconds = static_cast<uint16_t>(msOfDay % 1000);
     return true;
+}
+
+TDateTime FileTimeToLocalDateTime(const FILETIME& utc)
+{
+    FILETIME local;
+    // The conversion fails only where the offset carries the time past one
+    // end of the file time's span.
+    if (!FileTimeToLocalFileTime(utc, local))
+        local.Value = utc.Value > LastTextTime ? LastTextTime : 0;
+    local.Value = std::min(local.Value, LastTextTime);
+    SYSTEMTIME fields;
+    FileTimeToSystemTime(local, fields);
+    return SystemTimeToDateTime(fields);
 }
 
 namespace {
@@ -237,4 +268,12 @@ int FileGetDate(int handle)
     const uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | (fields.tm_mon + 1) << 5 | fields.tm_mday);
     const uint32_t time = static_cast<uint32_t>(fields.tm_hour << 11 | fields.tm_min << 5 | fields.tm_sec / 2);
     return static_cast<int>(date << 16 | time);
+}
+
+TDateTime FileGetDateTime(int handle)
+{
+    struct stat st;
+    if (fstat(handle, &st) != 0)
+        throw EStreamError("Cannot read the time of an open file. " + SysErrorMessage(errno));
+    return FileTimeToLocalDateTime(FromTimespec(st.st_mtim));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/DateTime.h"
 #include "base/Types.h"
 
 // Files, folders, listings and file times.
@@ -11,7 +12,9 @@ String GetCurrentDir();
 bool DeleteFile(const String& fileName);
 // Moves a file to a new name; fails when newName already exists.
 bool RenameFile(const String& oldName, const String& newName);
-// Moves a file over newName in one atomic step, replacing it if it exists.
+// Moves a file over newName in one atomic step, replacing it if it exists,
+// then syncs the folder so that the new entry survives a power cut. False
+// when the move failed or its folder could not be synced.
 bool ReplaceFile(const String& oldName, const String& newName);
 
 // Size in bytes of the named file as the file system reports it, or -1 when
@@ -32,6 +35,11 @@ struct SYSTEMTIME {
 bool FileTimeToLocalFileTime(const FILETIME& utc, FILETIME& local);
 // Splits a file time into calendar fields without any zone conversion.
 bool FileTimeToSystemTime(const FILETIME& fileTime, SYSTEMTIME& systemTime);
+// A file time as local TDateTime, with the offset in force at that instant.
+// Every file time gives one whose text reads back: a local time past
+// 9999-12-31 23:59:59, the last a date text holds, is held there, and one
+// before 1601-01-01 00:00:00, the first a file time holds, is held there.
+TDateTime FileTimeToLocalDateTime(const FILETIME& utc);
 
 // File attribute bits of a listing entry.
 enum : int {
@@ -68,3 +76,6 @@ void FindClose(TSearchRec& rec);
 // The last-write time of an open file as a packed local date (the DOS date
 // in the high word, time in the low word, two-second resolution), or -1.
 int FileGetDate(int handle);
+// The full last-write time of an open file, as FileTimeToLocalDateTime gives
+// it; EStreamError when the handle cannot be queried.
+TDateTime FileGetDateTime(int handle);

@@ -70,6 +70,7 @@ int64_t TStream::Size()
 namespace {
 
 const char* const FileInUse = "The file is in use by another program.";
+const char* const NotARegularFile = "It is not a regular file.";
 
 }  // namespace
 
@@ -101,7 +102,9 @@ TFileStream::TFileStream(const String& fileName, unsigned short mode) : FFileNam
         lock = share == fmShareDenyNone ? 0 : share >= fmShareDenyWrite ? LOCK_SH : LOCK_EX;
     }
 
-    FHandle = open(fileName.c_str(), flags, 0666);
+    // Without O_NONBLOCK, opening a pipe waits for its other end; only a
+    // regular file is kept, so no later read can wait either.
+    FHandle = open(fileName.c_str(), flags | O_NONBLOCK, 0666);
     if (FHandle < 0)
         fail(SysErrorMessage(errno));
     struct stat st;
@@ -109,6 +112,11 @@ TFileStream::TFileStream(const String& fileName, unsigned short mode) : FFileNam
         fail(SysErrorMessage(errno));
     if (S_ISDIR(st.st_mode))
         fail(SysErrorMessage(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        fail(NotARegularFile);
+    const int status = fcntl(FHandle, F_GETFL);
+    if (status < 0 || fcntl(FHandle, F_SETFL, status & ~O_NONBLOCK) != 0)
+        fail(SysErrorMessage(errno));
     if (lock != 0) {
         int result;
         while ((result = flock(FHandle, lock | LOCK_NB)) != 0 && errno == EINTR) {
@@ -173,6 +181,15 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
 {
     const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
     return lseek(FHandle, offset, whence);
+}
+
+void TFileStream::Flush()
+{
+    int result;
+    while ((result = fsync(FHandle)) != 0 && errno == EINTR) {
+    }
+    if (result != 0)
+        throw EWriteError(FileErrorMessage("flush", FFileName, SysErrorMessage(errno)));
 }
 
 void TFileStream::SetSize(int64_t newSize)

@@ -46,10 +46,12 @@ enum : unsigned short {
     fmCreate = 0xFFFF,
 };
 
-// A stream on an open file. fmShareCompat and fmShareExclusive grant no
-// sharing: the open takes an exclusive lock, and any other open of the same
-// file that asks for one, in this process or another, fails while it lasts.
-// fmCreate creates the file, or empties it once the lock is held.
+// A stream on an open regular file. Anything else (a folder, pipe, socket or
+// device, or a link to one) is refused without waiting on it. fmShareCompat
+// and fmShareExclusive grant no sharing: the open takes an exclusive lock,
+// and any other open of the same file that asks for one, in this process or
+// another, fails while it lasts. fmCreate creates the file, or empties it
+// once the lock is held.
 class TFileStream : public TStream {
 public:
     TFileStream(const String& fileName, unsigned short mode);  // EFOpenError, EFCreateError
@@ -62,6 +64,8 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     // Cuts or extends the file; the position moves to the new end.
     void SetSize(int64_t newSize) override;  // EWriteError
+    // Returns once everything written has reached the disk.
+    void Flush();  // EWriteError
 
     int Handle() const { return FHandle; }
     const String& FileName() const { return FFileName; }

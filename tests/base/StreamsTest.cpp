@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <memory>
@@ -185,20 +187,31 @@ TEST_F(FileStreamTest, ReadBufferPastTheEndRaises)
     EXPECT_EQ(String(buffer, 5), "hello");
 }
 
-TEST(FileStream, WriteToAFullDeviceRaisesWithTheReason)
+// A file that may not grow past two bytes fails the rest of a write as a
+// full disk would: Write stops short, WriteBuffer names the file and the
+// reason. In a child, so that the size limit stays there.
+TEST_F(FileStreamTest, AFailedWriteRaisesWithTheReason)
 {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full";
-    TFileStream full("/dev/full", fmOpenWrite | fmShareDenyNone);
-    const char data[4] = {1, 2, 3, 4};
-    EXPECT_EQ(full.Write(data, 4), 0);
-    try {
-        full.WriteBuffer(data, 4);
-        FAIL() << "write to /dev/full succeeded";
-    } catch (const EWriteError& e) {
-        EXPECT_NE(e.Message().find("/dev/full"), String::npos) << e.Message();
-        EXPECT_NE(e.Message().find("No space left on device"), String::npos) << e.Message();
-    }
+    const String name = Folder / "small.dat";
+    const int code = InChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{2, 2};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 2;
+        TFileStream stream(name, fmCreate);
+        const char data[4] = {1, 2, 3, 4};
+        if (stream.Write(data, 4) != 2)
+            return 3;
+        try {
+            stream.WriteBuffer(data, 4);
+            return 4;
+        } catch (const EWriteError& e) {
+            const bool named = e.Message().find(name) != String::npos;
+            const bool reason = e.Message().find("File too large") != String::npos;
+            return named && reason ? 0 : 5;
+        }
+    });
+    EXPECT_EQ(code, 0) << "2: no limit, 3: the write was not cut, 4: no error, 5: wrong message";
 }
 
 TEST_F(FileStreamTest, SetSizeCutsTheFileAndFailsOnAReadOnlyStream)

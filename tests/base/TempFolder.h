@@ -11,10 +11,11 @@
 // A fresh folder for one test, removed with everything in it afterwards.
 class TempFolder {
 public:
-    TempFolder()
+    TempFolder() : TempFolder(DefaultParent()) {}
+    // In the given folder instead of the usual one.
+    explicit TempFolder(const String& parent)
     {
-        const char* tmp = std::getenv("TMPDIR");
-        String pattern = String(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/base_tests.XXXXXX";
+        String pattern = parent + "/base_tests.XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         FPath = pattern;
@@ -31,6 +32,11 @@ public:
     String operator/(const String& name) const { return FPath + "/" + name; }
 
 private:
+    static String DefaultParent()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    }
     static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
     {
         remove(path);

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/Exceptions.h"
+#include "base/Streams.h"
+#include "tests/base/Deadline.h"
+#include "tests/base/OddFiles.h"
+#include "tests/base/TempFolder.h"
+#include "tests/base/TestFiles.h"
+
+namespace {
+
+// A file stream is on a regular file or on nothing: every other kind of
+// name is refused in every mode, at once, with a message naming it.
+class NonRegularFileTest : public ::testing::TestWithParam<TOddFile> {};
+
+TEST_P(NonRegularFileTest, EveryOpenIsRefusedWithoutWaiting)
+{
+    const TOddFile& odd = GetParam();
+    ExpectDoneWithin(10, [&] {
+        TempFolder folder;
+        const String made = MakeOddFile(folder.Path(), odd);
+        if (!made.empty())
+            return made + "\n";
+        const String name = folder / odd.Name;
+        std::string failures;
+        auto expectRefused = [&](const char* what, bool create, const std::function<void()>& open) {
+            try {
+                open();
+                failures += String(what) + ": opened\n";
+            } catch (const EStreamError& e) {
+                const bool rightClass = create ? dynamic_cast<const EFCreateError*>(&e) != nullptr
+                                               : dynamic_cast<const EFOpenError*>(&e) != nullptr;
+                if (!rightClass || e.Message().find(name) == String::npos ||
+                    (odd.Reason && e.Message().find(odd.Reason) == String::npos))
+                    failures += String(what) + ": " + e.Message() + "\n";
+            }
+        };
+        expectRefused("read, no sharing", false, [&] { TFileStream(name, fmOpenRead | fmShareCompat); });
+        expectRefused("read, sharing", false, [&] { TFileStream(name, fmOpenRead | fmShareDenyNone); });
+        expectRefused("read and write", false, [&] { TFileStream(name, fmOpenReadWrite | fmShareExclusive); });
+        expectRefused("create", true, [&] { TFileStream(name, fmCreate); });
+        expectRefused("memory stream", false, [&] { TMemoryStream().LoadFromFile(name); });
+        return failures;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NonRegularFileTest, ::testing::ValuesIn(OddFiles));
+
+// A link to a regular file is that file.
+TEST(RegularFileLink, OpensAndReadsItsTarget)
+{
+    TempFolder folder;
+    WriteFileBytes(folder / "real.bmp", "bytes");
+    ASSERT_EQ(symlink("real.bmp", (folder / "link.bmp").c_str()), 0);
+    TFileStream stream(folder / "link.bmp", fmOpenRead | fmShareCompat);
+    char buffer[5];
+    stream.ReadBuffer(buffer, 5);
+    EXPECT_EQ(String(buffer, 5), "bytes");
+}
+
+}  // namespace
