@@ -251,7 +251,7 @@ void TThumbPanelEx::LoadGraphic()
     SetImageSize(SizeText(stream->Size()));
     // The text without its last three characters: the seconds and their
     // colon when it ends in a time.
-    const String date = FileDateToDateTime(FileGetDate(stream->Handle())).ToString();
+    const String date = DateTimeToStr(FileGetDateTime(stream->Handle()));
     SetImageDate(date.substr(0, date.size() >= 3 ? date.size() - 3 : 0));
 
     auto jpeg = std::make_unique<TJPEGImage>();
@@ -362,10 +362,14 @@ void TThumbPanelEx::imageDblClick(TObject*)
         OnDblClick(this);
 }
 
+// A handler that throws stops the press there: no drag begins.
 void TThumbPanelEx::imageMouseDown(TObject*, TMouseButton button, TShiftState shift, int x, int y)
 {
+    const std::weak_ptr<const bool> alive = Lifetime();
     if (OnMouseDown)
         OnMouseDown(this, button, shift, x, y);
+    if (alive.expired())
+        return;
     if (DragDrop && button == mbRight) {
         DragState = 1;
         image->BeginDrag(true);
@@ -374,27 +378,55 @@ void TThumbPanelEx::imageMouseDown(TObject*, TMouseButton button, TShiftState sh
 
 void TThumbPanelEx::imageMouseMove(TObject*, TShiftState shift, int x, int y)
 {
+    const std::weak_ptr<const bool> alive = Lifetime();
     if (OnMouseMove)
         OnMouseMove(this, shift, x, y);
+    if (alive.expired())
+        return;
     if (DragDrop && shift.Contains(ssLeft)) {
+        // The drag enters the picture at once, which calls the owner's
+        // OnDragOver.
         image->BeginDrag(true);
+        if (alive.expired())
+            return;
         image->SetHint(FImageFileName);
     }
 }
 
+// The drag goes on when the owner's handler throws, so a right-button drag
+// gets its interception then too, and still drops on the right button.
 void TThumbPanelEx::imageDragOver(TObject*, TObject* source, int x, int y, TDragState state, bool& accept)
 {
-    if (OnDragOver)
-        OnDragOver(this, source, x, y, state, accept);
-    if (state == dsDragEnter && DragState == 1)
+    const std::weak_ptr<const bool> alive = Lifetime();
+    const bool intercept = state == dsDragEnter;
+    try {
+        if (OnDragOver)
+            OnDragOver(this, source, x, y, state, accept);
+    } catch (...) {
+        if (intercept && !alive.expired() && DragState == 1)
+            InstallInterception();
+        throw;
+    }
+    if (intercept && !alive.expired() && DragState == 1)
         InstallInterception();
 }
 
+// The drag is over whatever the owner's handler does: the saved procedure
+// is released when it throws too. A handler that destroys the panel leaves
+// the release to the destructor.
 void TThumbPanelEx::imageEndDrag(TObject*, TObject* target, int x, int y)
 {
-    if (OnEndDrag)
-        OnEndDrag(this, target, x, y);
-    ReleaseInterception();
+    const std::weak_ptr<const bool> alive = Lifetime();
+    try {
+        if (OnEndDrag)
+            OnEndDrag(this, target, x, y);
+    } catch (...) {
+        if (!alive.expired())
+            ReleaseInterception();
+        throw;
+    }
+    if (!alive.expired())
+        ReleaseInterception();
 }
 
 // A begun drag enters its source first, so the interception is in place

@@ -29,6 +29,10 @@ enum TScaleQuality : uint8_t { sqBest, sqFine, sqNormal, sqWorse };
 // right-button drag the panel stands between the machinery and its capture
 // window (RightDragWndProc): a right-button release drops, a left-button
 // release is ignored.
+//
+// An owner's handler may destroy the panel or throw: the panel then touches
+// nothing of itself afterwards, and a drag that goes on keeps its
+// interception until it ends.
 class TThumbPanelEx : public TPanel {
 public:
     explicit TThumbPanelEx(TComponent* owner);
@@ -59,7 +63,8 @@ public:
     void LoadGraphic();
     // Shows the record's thumbnail fitted and centred, captioned with its
     // file name. The record keeps its picture, with the decoding scale and
-    // speed this sets on it.
+    // speed this sets on it. A thumbnail that cannot be decoded raises the
+    // JPEG error, leaving the caption and a blank picture.
     void DrawCacheGraphic(TInfoList* record);
     // Sets FitWidth and FitHeight for a picture in the available area. A
     // picture smaller in both directions keeps its size; any other gets its

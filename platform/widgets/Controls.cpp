@@ -409,8 +409,11 @@ bool TControl::Dragging() const { return DragSourceIs(this); }
 // A left press arms the click; the release fires it when it comes back
 // inside the control. The second press of a double click fires DblClick
 // instead and arms nothing, so a double click gives one Click.
+// A click's handler may destroy the control; the press or release then
+// goes no further.
 void TControl::HandleMouseDown(TMouseButton button, TShiftState shift, int x, int y, bool dbl)
 {
+    const std::weak_ptr<const bool> alive = FLifetime;
     if (dbl) {
         shift << ssDouble;
         if (button == mbLeft)
@@ -418,16 +421,21 @@ void TControl::HandleMouseDown(TMouseButton button, TShiftState shift, int x, in
     } else if (button == mbLeft) {
         FClicked = true;
     }
+    if (alive.expired())
+        return;
     MouseDown(button, shift, x, y);
 }
 
 void TControl::HandleMouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const std::weak_ptr<const bool> alive = FLifetime;
     if (button == mbLeft && FClicked) {
         FClicked = false;
         if (ClientRect().Contains(Point(x, y)))
             Click();
     }
+    if (alive.expired())
+        return;
     MouseUp(button, shift, x, y);
 }
 

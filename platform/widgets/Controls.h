@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "base/Classes.h"
@@ -195,6 +196,11 @@ protected:
     void ParentColorChanged();
     void ParentFontChanged();
 
+    // Expires when the control is destroyed. An event handler may destroy
+    // the control that calls it; nothing of the control may be touched
+    // after that.
+    std::weak_ptr<const bool> Lifetime() const { return FLifetime; }
+
 private:
     friend class TWinControl;
     friend class TControlWidget;
@@ -226,6 +232,7 @@ private:
     bool FClicked = false;
     String FText;
     String FHint;
+    std::shared_ptr<const bool> FLifetime = std::make_shared<const bool>(true);
 };
 
 // A control that holds other controls. Destroying it destroys the controls
