@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "base/Exceptions.h"
 #include "base/FileSystem.h"
 #include "base/Lists.h"
 #include "base/Streams.h"
@@ -7,10 +8,12 @@
 #include "catalogue/FolderScan.h"
 #include "catalogue/ThumbCache.h"
 #include "controls/ThumbPanelEx.h"
+#include "graphics/Graphic.h"
 #include "graphics/Graphics.h"
 #include "widgets/ComCtrls.h"
 #include "widgets/ExtCtrls.h"
 #include "widgets/Menus.h"
+#include "widgets/StdCtrls.h"
 
 TForm1* Form1 = nullptr;
 
@@ -20,6 +23,34 @@ namespace {
 // from the window's top-left corner.
 constexpr int GridColumns = 3;
 constexpr int GridGap = 8;
+
+// Shows a record's stored thumbnail. False when the thumbnail is damaged:
+// it cannot be decoded (the panel keeps its caption and a blank picture), or
+// it was cut short (the panel shows the part that is there).
+bool DrawRecord(TThumbPanelEx* panel, TInfoList* record)
+{
+    try {
+        panel->DrawCacheGraphic(record);
+    } catch (const EInvalidGraphic&) {
+        return false;
+    }
+    return ThumbnailWhole(record);
+}
+
+// Decodes the image file on the panel. A file that went away, changed or
+// became unreadable since the scan leaves the panel its caption and no
+// picture, and the grid goes on.
+void LoadFile(TThumbPanelEx* panel, const String& fileName)
+{
+    panel->SetImageFileName(fileName);
+    try {
+        panel->LoadGraphic();
+    } catch (const Exception&) {
+    }
+    // A name the panel refused emptied the caption.
+    if (!panel->CanLoad)
+        panel->label->SetCaption(ExtractFileName(fileName));
+}
 
 }  // namespace
 
@@ -140,8 +171,12 @@ void TForm1::RunLoad()
         if (FClosed || !BuildCatalogue())
             return;
     }
-    if (LayOutGrid())
+    std::vector<TInfoList*> damaged;
+    if (LayOutGrid(damaged))
         Load1->SetEnabled(false);
+    // Also after a stop or a close: the next load, usually the next run,
+    // makes these records anew from their images.
+    RemoveCacheRecords(damaged);
 }
 
 // The build pumps once per file, so the window answers and the File menu can
@@ -173,7 +208,7 @@ bool TForm1::BuildCatalogue()
 
 // One panel per record, in catalogue order. Each panel is set up without a
 // parent and placed on the window only when its picture is drawn.
-bool TForm1::LayOutGrid()
+bool TForm1::LayOutGrid(std::vector<TInfoList*>& damaged)
 {
     PanelList->Clear();
     int column = 0;
@@ -204,11 +239,12 @@ bool TForm1::LayOutGrid()
             column = 0;
             ++row;
         }
+        // No single record or file stops the grid.
         if (CacheValid) {
-            panel->DrawCacheGraphic(record);
+            if (!DrawRecord(panel, record))
+                damaged.push_back(record);
         } else {
-            panel->SetImageFileName(record->FileName);
-            panel->LoadGraphic();
+            LoadFile(panel, record->FileName);
         }
         PanelList->Add(panel);
         panel->SetParent(this);

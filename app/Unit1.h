@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "base/Types.h"
 #include "widgets/Forms.h"
@@ -10,6 +11,7 @@ class TMainMenu;
 class TMenuItem;
 class TPanel;
 class TProgressBar;
+struct TInfoList;
 
 // The main window: the File menu with its Load command over a client area
 // that scrolls through the thumbnail grid. Its constructor opens the
@@ -43,7 +45,8 @@ private:
     void RunLoad();
     // Each false when stopped by the File menu or a close.
     bool BuildCatalogue();
-    bool LayOutGrid();
+    // Adds the records whose stored thumbnail turned out damaged to damaged.
+    bool LayOutGrid(std::vector<TInfoList*>& damaged);
     void EndLoad();
 
     // Loads run inside each other's message pumps. The records a load drops

@@ -1,5 +1,6 @@
 #include "catalogue/CacheSync.h"
 
+#include <algorithm>
 #include <exception>
 #include <unordered_map>
 #include <vector>
@@ -51,7 +52,9 @@ TMatchIndex FolderIndex()
 
 // Rewrites cache.dat without the records at the given ascending indexes of
 // ThumbList: one pass through tmp.dat, which then replaces cache.dat in one
-// rename, so that cache.dat never goes missing.
+// rename, so that cache.dat never goes missing. tmp.dat is on the disk
+// before the rename, so that a power cut leaves the old catalogue or the new
+// one; when it cannot be flushed, cache.dat stays as it was.
 void DeleteCacheRecords(TFileStream*& stream, const std::vector<int>& indexes)
 {
     CloseCacheStream(stream);
@@ -71,6 +74,7 @@ void DeleteCacheRecords(TFileStream*& stream, const std::vector<int>& indexes)
         }
         const int64_t rest = source.Size() - source.Position();
         if (rest > 0) target.CopyFrom(&source, rest);
+        target.Flush();
     }
     ReplaceFile(workFileName, CacheFileName);
 }
@@ -138,6 +142,21 @@ bool RemoveStaleEntries()
     if (stale.empty()) return false;
     DeleteCacheRecords(CacheStream, stale);
     return true;
+}
+
+void RemoveCacheRecords(const std::vector<TInfoList*>& records)
+{
+    std::vector<int> indexes;
+    for (TInfoList* record : records) {
+        const int index = ThumbList->IndexOf(record);
+        if (index >= 0) indexes.push_back(index);
+    }
+    if (indexes.empty()) return;
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    DeleteCacheRecords(CacheStream, indexes);
+    // From the back, so that the indexes still hold.
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) RetireRecord(Record(*it));
 }
 
 void DeleteCacheRecord(TFileStream*& stream, int index) { DeleteCacheRecords(stream, {index}); }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <vector>
+
 #include "base/DateTime.h"
 #include "base/Streams.h"
 #include "base/Types.h"
 
 class TProgressBar;
+struct TInfoList;
 
 // A catalogue record stands for a listed file when their names are equal
 // byte for byte and their times exactly.
@@ -28,6 +31,12 @@ bool IsCached(const String& fileName, TDateTime modified);
 // was, so the caller reloads the catalogue. False when every record matches
 // or there are none: nothing touched.
 bool RemoveStaleEntries();
+
+// Cuts the given records out of cache.dat in one rewrite, as
+// RemoveStaleEntries does, and retires them (CacheStream closed). Records
+// that ThumbList no longer holds, because a load run in between reloaded
+// it, are passed over; so are none at all.
+void RemoveCacheRecords(const std::vector<TInfoList*>& records);
 
 // Closes the stream (the caller passes CacheStream) and cuts record `index`
 // out of cache.dat, found by the RecordLength values of ThumbList. The copy
