@@ -2,6 +2,10 @@
 // leaves it: CacheStream open read/write, ThumbList empty. LoadCache must
 // never fail; it keeps the whole records before any damage and cuts the file
 // back to them, so that the file then reads back whole and unchanged.
+// Every thumbnail it accepts is then decoded as the grid draws it: damaged
+// data may only raise the JPEG error. The records whose thumbnail fails, or
+// was cut short, are cut out of the file as the grid does, and the others
+// must read back unchanged.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +14,8 @@
 #include <vector>
 
 #include "catalogue/ThumbCache.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Graphic.h"
 #include "graphics/Jpeg.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -63,6 +69,38 @@ std::vector<TRecordFacts> LoadedRecords()
     return facts;
 }
 
+// The records whose thumbnail the grid would take for damaged.
+std::vector<TInfoList*> DamagedRecords()
+{
+    std::vector<TInfoList*> damaged;
+    TBitmap bitmap;
+    for (int i = 0; i < ThumbList->Count(); ++i) {
+        TInfoList* r = Record(i);
+        r->Jpeg->SetPerformance(jpBestSpeed);
+        bool decodes = true;
+        try {
+            r->Jpeg->DecodeInto(&bitmap);
+        } catch (const EInvalidGraphic&) {
+            decodes = false;
+        }
+        if (!decodes || !ThumbnailWhole(r)) damaged.push_back(r);
+    }
+    return damaged;
+}
+
+std::vector<TRecordFacts> Without(const std::vector<TRecordFacts>& facts, const std::vector<TInfoList*>& damaged)
+{
+    std::vector<TRecordFacts> kept;
+    size_t next = 0;
+    for (int i = 0; i < ThumbList->Count(); ++i) {
+        if (next < damaged.size() && Record(i) == damaged[next])
+            ++next;
+        else
+            kept.push_back(facts[static_cast<size_t>(i)]);
+    }
+    return kept;
+}
+
 void ReleaseCatalogue()
 {
     CloseCacheStream(CacheStream);
@@ -90,6 +128,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LoadCache();
     if (FileSize(CacheFileName) != keptSize) Fail("the kept records did not read back whole");
     if (LoadedRecords() != first) Fail("the records read back differently");
+
+    const std::vector<TInfoList*> damaged = DamagedRecords();
+    const std::vector<TRecordFacts> kept = Without(first, damaged);
+    RemoveCacheRecords(damaged);
+    if (ThumbList->Count() != static_cast<int>(kept.size())) Fail("a damaged record stayed in the catalogue");
+    LoadCache();
+    if (LoadedRecords() != kept) Fail("the records around the damaged ones read back differently");
 
     ReleaseCatalogue();
     return 0;
