@@ -18,16 +18,17 @@ bool IsImageName(const String& name)
     return String("*.BMP;*.JPG;*.JPEG;*.PNG;*.EMF;").find(key) != String::npos;
 }
 
-// Local time with the offset in force at the file's own time, so that a
-// change to or from summer time leaves earlier files' texts as they were.
-TDateTime LocalModified(const FILETIME& lastWrite)
-{
-    FILETIME local;
-    SYSTEMTIME fields;
-    FileTimeToLocalFileTime(lastWrite, local);
-    FileTimeToSystemTime(local, fields);
-    return SystemTimeToDateTime(fields);
-}
+// Ends a listing on every way out of the scan.
+class TListingCloser {
+public:
+    explicit TListingCloser(TSearchRec& entry) : FEntry(entry) {}
+    ~TListingCloser() { FindClose(FEntry); }
+    TListingCloser(const TListingCloser&) = delete;
+    TListingCloser& operator=(const TListingCloser&) = delete;
+
+private:
+    TSearchRec& FEntry;
+};
 
 }  // namespace
 
@@ -43,15 +44,17 @@ void ScanFolder(const String& folder)
         CloseCacheStream(CacheStream);
         return;
     }
+    TListingCloser closer(entry);
     DateLabels.clear();
     do {
-        if ((entry.Attr & faDirectory) != 0 || !IsImageName(entry.Name)) continue;
+        // Only regular files are images: a folder, pipe, socket, device or
+        // broken link of that name is left out.
+        if ((entry.Attr & (faDirectory | faSysFile)) != 0 || !IsImageName(entry.Name)) continue;
         auto* label = new TLabel(Application);
         DateLabels.push_back(label);
-        label->SetCaption(DateTimeToStr(LocalModified(entry.LastWriteTime)));
+        label->SetCaption(DateTimeToStr(FileTimeToLocalDateTime(entry.LastWriteTime)));
         FolderFiles->AddObject(entry.Name, label);
     } while (FindNext(entry) == 0);
-    FindClose(entry);
     FolderFiles->Sort();
 }
 

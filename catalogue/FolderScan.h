@@ -18,9 +18,10 @@ extern TStringList* FolderFiles;
 extern std::vector<TLabel*> DateLabels;
 
 // Lists the .bmp, .jpg, .jpeg, .png and .emf files of one folder (any case,
-// hidden ones included, no subfolders) into FolderFiles, each with a date
-// label whose caption is its last-write time as DateTimeToStr text. A folder
-// that cannot be listed leaves FolderFiles empty and CacheStream closed.
+// hidden ones included, no subfolders; regular files and links to them only)
+// into FolderFiles, each with a date label whose caption is its last-write
+// time as DateTimeToStr text; any time gives one. A folder that cannot be
+// listed leaves FolderFiles empty and CacheStream closed.
 void ScanFolder(const String& folder);
 
 // The modification time of item `index` of FolderFiles, read back from the
