@@ -2,6 +2,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "graphics/Graphic.h"
 #include "graphics/Limits.h"
 #include "png/PNGImage.h"
 #include "png/PNGSession.h"
@@ -209,31 +212,30 @@ void TPNGImage::GetDepthColorType(TPixelFormat pixelFormat, bool monochrome, int
 void TPNGImage::ReadData(TStream* stream)
 {
     TPngSession session(TPngSession::Reading, stream);
-    if (!session.Ready())
-        return;
     THeader header;
     session.Run(ReadHeader, &header);
     const auto width = static_cast<int>(header.Width);
     const auto height = static_cast<int>(header.Height);
 
+    // Layouts the table does not read and pictures past the limits are
+    // refused from the header, before any bitmap memory is taken.
     TPixelFormat format;
     bool grey;
     GetPixelFormat(format, grey, header.BitDepth, header.ColorType);
-    if (format == pfCustom) {
-        // Refused by the bitmap, which takes the picture's size first.
-        Bitmap()->SetWidth(width);
-        Bitmap()->SetHeight(height);
-        Bitmap()->SetPixelFormat(format);
-    }
+    if (format == pfCustom)
+        throw EInvalidGraphic("PNG images of bit depth " + IntToStr(header.BitDepth) + " and colour type " +
+                              IntToStr(header.ColorType) + " are not supported");
     CheckedImageSize(width, height, PixelFormatBits(format));
-    TPNGBitmap* bitmap = Bitmap();
-    // Emptied first, so the old picture is neither converted nor resized.
-    bitmap->SetSize(0, 0);
+
+    // The picture is decoded into a bitmap of its own, which replaces the one
+    // held only once it is complete: a refused load leaves the image, and
+    // every image sharing its picture, exactly as it was. Meanwhile both
+    // pictures are held.
+    auto bitmap = std::make_unique<TPNGBitmap>();
     bitmap->SetPixelFormat(format);
     bitmap->SetSize(width, height);
     if (format == pf1bit && grey)
         bitmap->SetMonochrome(true);
-    FInterlaced = header.Interlace != PNG_INTERLACE_NONE;
 
     if (header.ColorType == PNG_COLOR_TYPE_PALETTE) {
         png_colorp colours = nullptr;
@@ -244,8 +246,6 @@ void TPNGImage::ReadData(TStream* stream)
         }));
     } else if (format == pf4bit || format == pf8bit) {
         bitmap->SetPalette(GreyPalette(1 << PixelFormatBits(format)));
-    } else if (format != pf1bit) {
-        bitmap->SetPalette(nullptr);
     }
 
     std::vector<png_bytep> rows(height);
@@ -255,6 +255,10 @@ void TPNGImage::ReadData(TStream* stream)
     session.Run(ReadImage, &job);
     if (header.BitDepth == 16)
         SpreadGrey16(*bitmap);
+
+    delete FImage->FBitmap;
+    FImage->FBitmap = bitmap.release();
+    FInterlaced = header.Interlace != PNG_INTERLACE_NONE;
 }
 
 void TPNGImage::WriteData(TStream* stream)
@@ -282,8 +286,6 @@ void TPNGImage::WriteData(TStream* stream)
     }
 
     TPngSession session(TPngSession::Writing, stream);
-    if (!session.Ready())
-        return;
     TImageWrite job{};
     job.Width = static_cast<png_uint_32>(source->Width());
     job.Height = static_cast<png_uint_32>(source->Height());

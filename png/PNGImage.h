@@ -52,9 +52,11 @@ public:
     void SetPalette(HPALETTE palette) override;
     void SetWidth(int width) override;
 
-    // Decodes the PNG at the stream's position into the bitmap; writes the
-    // bitmap as PNG. EInvalidGraphic for damaged data, a layout this class
-    // does not read, or a picture beyond the size limits.
+    // Decodes the PNG at the stream's position into a new bitmap, which
+    // replaces the one held; writes the bitmap as PNG. EInvalidGraphic for
+    // damaged data, a layout this class does not read, or a picture beyond
+    // the size limits; EOutOfMemory when libpng cannot make its structures.
+    // A refused read leaves the image and its bitmap exactly as they were.
     void ReadData(TStream* stream) override;
     void WriteData(TStream* stream) override;
 

@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "graphics/Graphic.h"
 #include "graphics/Limits.h"
@@ -48,32 +49,40 @@ bool Guarded(png_structp png, png_infop info, TPngStep step, void* data)
     return true;
 }
 
+void SetUpReading(png_structp png, png_infop, void* stream)
+{
+    png_set_read_fn(png, stream, ReadFromStream);
+    // libpng refuses larger sides while reading the header, before any
+    // pixel memory exists.
+    png_set_user_limits(png, MaxImageSide, MaxImageSide);
+    // Only IHDR, PLTE, tRNS, IDAT and IEND matter here. libpng allocates a
+    // text or profile chunk at the length it claims before reading it, so a
+    // 57-byte file could take a gigabyte; skipped chunks are not allocated.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+}
+
+void SetUpWriting(png_structp png, png_infop, void* stream)
+{
+    png_set_write_fn(png, stream, WriteToStream, FlushStream);
+}
+
 }  // namespace
 
 TPngSession::TPngSession(TDirection direction, TStream* stream) : FDirection(direction)
 {
-    if (direction == Reading) {
-        FPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, OnError, IgnoreWarning);
-        if (!FPng)
-            return;
-        png_set_read_fn(FPng, stream, ReadFromStream);
-        // libpng refuses larger sides while reading the header, before any
-        // pixel memory exists.
-        png_set_user_limits(FPng, MaxImageSide, MaxImageSide);
-        // Only IHDR, PLTE, tRNS, IDAT and IEND matter here. libpng allocates
-        // a text or profile chunk at the length it claims before reading it,
-        // so a 57-byte file could take a gigabyte; skipped chunks are not
-        // allocated.
-        png_set_keep_unknown_chunks(FPng, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    } else {
-        FPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, IgnoreWarning);
-        if (!FPng)
-            return;
-        png_set_write_fn(FPng, stream, WriteToStream, FlushStream);
-    }
-    FInfo = png_create_info_struct(FPng);
-    if (!FInfo)
+    FPng = direction == Reading
+               ? png_create_read_struct(PNG_LIBPNG_VER_STRING, this, OnError, IgnoreWarning)
+               : png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, IgnoreWarning);
+    if (FPng)
+        FInfo = png_create_info_struct(FPng);
+    // Setting up allocates too (the list of chunks to skip), so it runs where
+    // a libpng error can land; without the memory for it nothing can be done.
+    if (!FInfo || !Guarded(FPng, FInfo, direction == Reading ? SetUpReading : SetUpWriting, stream)) {
+        // The destructor does not run for a constructor that raises.
         Release();
+        throw EOutOfMemory(direction == Reading ? "Out of memory for the PNG decoder"
+                                                : "Out of memory for the PNG encoder");
+    }
 }
 
 void TPngSession::Release()

@@ -15,14 +15,14 @@ class TPngSession {
 public:
     enum TDirection { Reading, Writing };
 
+    // EOutOfMemory when libpng cannot make or set up its structures: memory
+    // is all it can lack then (a library that refused our headers' version
+    // would end the same way).
     TPngSession(TDirection direction, TStream* stream);
     ~TPngSession() { Release(); }
     TPngSession(const TPngSession&) = delete;
     TPngSession& operator=(const TPngSession&) = delete;
 
-    // False when libpng could not make its structures (out of memory, or a
-    // library that refuses our headers' version); nothing can be done then.
-    bool Ready() const { return FInfo != nullptr; }
     png_structp Png() const { return FPng; }
     png_infop Info() const { return FInfo; }
 
