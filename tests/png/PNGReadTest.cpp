@@ -122,9 +122,8 @@ TEST_P(PngSuiteFile, LoadsTheStoredColoursOrIsRefused)
     const TPixelFormat format = ExpectedFormat(c.Depth, c.ColorType);
     if (format == pfCustom) {
         EXPECT_THROW(image.LoadFromFile(Path()), EInvalidGraphic);
-        ASSERT_NE(image.GetBitmap(), nullptr);
-        EXPECT_EQ(image.GetBitmap()->Width(), c.Width);
-        EXPECT_EQ(image.GetBitmap()->Height(), c.Height);
+        // Refused from the header: no bitmap is made.
+        EXPECT_EQ(image.GetBitmap(), nullptr);
         return;
     }
     image.LoadFromFile(Path());
