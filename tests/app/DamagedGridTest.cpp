@@ -299,6 +299,42 @@ INSTANTIATE_TEST_SUITE_P(
                       TDamagedThumbnail{"stray_huffman_marker_in_the_scan", StrayHuffmanMarker, false}),
     [](const auto& info) { return String(info.param.Name); });
 
+// The File menu stops the grid after the damaged record's panel: the record
+// is cut out all the same, and choosing Load again in the same run makes it
+// anew.
+using DamagedRecordTest = GridTestBase;
+
+TEST_F(DamagedRecordTest, StoppedGridStillCutsItOut)
+{
+    WriteImages();
+    Start();
+    ChooseLoad();
+    CloseWindow();
+    const std::vector<String> records = Records(ReadFileBytes(CacheFile()));
+    ASSERT_EQ(records.size(), Images.size());
+    WriteFileBytes(CacheFile(), records[0] + WithThumbnail(records[1], EndMarkerMadeStart(Thumbnail(records[1]))) +
+                                    records[2] + records[3]);
+    Start();
+    TPumpHook hook(When([this] { return Window->PanelList->Count() == 2; },
+                        [this] { SimulateOpenMenu(Window->File1); }));
+
+    ChooseLoad();
+
+    EXPECT_TRUE(hook.Done());
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_TRUE(Window->Load1->Enabled());
+    ASSERT_EQ(Panels().size(), 3u);
+    EXPECT_TRUE(ShowsNoPicture(Panels()[1]));
+    EXPECT_EQ(ReadFileBytes(CacheFile()), records[0] + records[2] + records[3]);
+
+    SimulateCloseMenus();
+    ChooseLoad();
+
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_EQ(ReadFileBytes(CacheFile()), records[0] + records[2] + records[3] + records[1]);
+    ExpectGrid({0, 2, 3, 1});
+}
+
 // What becomes of an image file between the scan and its panel.
 using TChange = void (*)(const String& path);
 
