@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,14 +27,17 @@
 // unique), truncated and byte-flipped copies of a sample of the images,
 // empty files, contents under another format's extension, a folder named
 // like an image, a name that is not UTF-8, a link to an image outside the
-// folder, a link to a folder outside it and a dangling link.
+// folder, a link to a folder outside it and a dangling link, a named pipe, a
+// socket and links to devices named like images, and images dated long
+// before 1980 and after 2107.
 struct THostileFolder {
     // Path below the test data of each copied file, by its name in the folder.
     std::map<String, String> Originals;
     std::vector<String> ZeroLength;
     // Named like images, never readable as one.
-    std::vector<String> Unreadable = {"x.jpg", "outside-folder.png", "dangling.jpg"};
-    // Readable, under odd names or through a link.
+    std::vector<String> Unreadable = {"x.jpg",    "outside-folder.png", "dangling.jpg", "pipe.jpg",
+                                      "socket.png", "zero-device.bmp",    "tty-device.jpg"};
+    // Readable, under odd names, through a link or with odd dates.
     std::vector<String> OddButGood = {"latin1-\xE9\xFF\xFE.bmp", "outside-file.bmp"};
 };
 
@@ -88,6 +97,37 @@ inline THostileFolder MakeHostileFolder(const String& folder, const String& test
     fs::create_symlink(bmp, path("outside-file.bmp"));
     fs::create_directory_symlink("/", path("outside-folder.png"));
     fs::create_symlink("/nonexistent/picture.jpg", path("dangling.jpg"));
+
+    // Opening these for reading would wait for a writer or read forever.
+    if (mkfifo(path("pipe.jpg").c_str(), 0644) != 0) throw std::runtime_error("cannot make a named pipe");
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const String socketPath = path("socket.png");
+    if (socket < 0 || socketPath.size() >= sizeof(address.sun_path))
+        throw std::runtime_error("cannot make a socket at " + socketPath);
+    socketPath.copy(address.sun_path, socketPath.size());
+    if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+        throw std::runtime_error("cannot bind a socket to " + socketPath);
+    close(socket);  // the file stays
+    fs::create_symlink("/dev/zero", path("zero-device.bmp"));
+    fs::create_symlink("/dev/tty", path("tty-device.jpg"));
+
+    // File times that the packed DOS date cannot hold; the year 10000 only
+    // where the file system keeps it.
+    const struct {
+        const char* Name;
+        time_t Seconds;
+    } dated[] = {{"dated-1970.bmp", 1}, {"dated-1975.bmp", 157766400},
+                 {"dated-2108.bmp", 4354819200}, {"dated-10000.bmp", 253402300800}};
+    for (const auto& d : dated) {
+        fs::copy_file(bmp, path(d.Name));
+        const timespec times[2] = {{d.Seconds, 0}, {d.Seconds, 0}};
+        if (utimensat(AT_FDCWD, path(d.Name).c_str(), times, 0) == 0)
+            made.OddButGood.push_back(d.Name);
+        else if (d.Seconds < 253402300800)
+            throw std::runtime_error(String("cannot date ") + d.Name);
+    }
     return made;
 }
 

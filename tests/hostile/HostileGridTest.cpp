@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -19,6 +20,12 @@
 #include "widgets/Simulate.h"
 
 namespace {
+
+String FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return String(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class HostileGridTest : public MainWindowTest {
 protected:
@@ -123,6 +130,15 @@ TEST_F(HostileGridTest, LoadCompletesOnTheBuildAndTheSyncPath)
     for (const String& name : built) EXPECT_EQ(std::count(synced.begin(), synced.end(), name), removed.count(name) ? 0 : 1) << name;
     CloseWindow();
     EXPECT_EQ(CachedNames(), synced);
+
+    // Nothing changed since: a further load matches every record again, odd
+    // dates included, and leaves cache.dat as it was.
+    const String before = FileBytes(CacheFile());
+    Start();
+    Load();
+    ExpectGridOfListedFiles();
+    CloseWindow();
+    EXPECT_TRUE(FileBytes(CacheFile()) == before) << "a load over an unchanged folder changed cache.dat";
 
     ExpectSweepWithinMemory(limit);
 }
