@@ -366,24 +366,3 @@ TDateTime StrToDateTime(const String& text)
 {
     return TDateTime(text, TDateTime::DateTime);
 }
-
-TDateTime FileDateToDateTime(int fileDate)
-{
-    const uint32_t packed = static_cast<uint32_t>(fileDate);
-    const int date = static_cast<int>(packed >> 16);
-    const int time = static_cast<int>(packed & 0xFFFF);
-    return EncodeDateTime((date >> 9) + 1980, (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63,
-                          (time & 31) * 2, 0);
-}
-
-int DateTimeToFileDate(TDateTime value)
-{
-    int year, month, day, hour, min, sec, msec;
-    DecodeDate(value, year, month, day);
-    if (year < 1980 || year > 2107)
-        return 0;
-    DecodeTime(value, hour, min, sec, msec);
-    const uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | month << 5 | day);
-    const uint32_t time = static_cast<uint32_t>(hour << 11 | min << 5 | sec / 2);
-    return static_cast<int>(date << 16 | time);
-}

@@ -40,7 +40,3 @@ String DateToStr(TDateTime value);
 String TimeToStr(TDateTime value);
 TDateTime StrToDateTime(const String& text);                 // EConvertError
 
-// A packed local date from FileGetDate as a TDateTime.
-TDateTime FileDateToDateTime(int fileDate);
-// A TDateTime as a packed local date (two-second resolution).
-int DateTimeToFileDate(TDateTime value);

@@ -254,22 +254,6 @@ void FindClose(TSearchRec& rec)
     }
 }
 
-int FileGetDate(int handle)
-{
-    struct stat st;
-    if (fstat(handle, &st) != 0)
-        return -1;
-    struct tm fields;
-    if (localtime_r(&st.st_mtim.tv_sec, &fields) == nullptr)
-        return -1;
-    const int year = fields.tm_year + 1900;
-    if (year < 1980 || year > 2107)
-        return -1;
-    const uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | (fields.tm_mon + 1) << 5 | fields.tm_mday);
-    const uint32_t time = static_cast<uint32_t>(fields.tm_hour << 11 | fields.tm_min << 5 | fields.tm_sec / 2);
-    return static_cast<int>(date << 16 | time);
-}
-
 TDateTime FileGetDateTime(int handle)
 {
     struct stat st;

@@ -73,9 +73,6 @@ int FindFirst(const String& path, int attr, TSearchRec& rec);
 int FindNext(TSearchRec& rec);
 void FindClose(TSearchRec& rec);
 
-// The last-write time of an open file as a packed local date (the DOS date
-// in the high word, time in the low word, two-second resolution), or -1.
-int FileGetDate(int handle);
 // The full last-write time of an open file, as FileTimeToLocalDateTime gives
 // it; EStreamError when the handle cannot be queried.
 TDateTime FileGetDateTime(int handle);

@@ -203,16 +203,6 @@ TEST(DateEncoding, DecodeRoundsToTheMillisecond)
     EXPECT_EQ(((hour * 100 + min) * 100 + sec) * 1000 + msec, 235959999);
 }
 
-TEST(FileDate, PackedDatesConvertBothWays)
-{
-    const TDateTime value = EncodeDateTime(2024, 2, 29, 13, 45, 31, 500);
-    const int packed = DateTimeToFileDate(value);
-    EXPECT_EQ(packed, ((2024 - 1980) << 9 | 2 << 5 | 29) << 16 | (13 << 11 | 45 << 5 | 15));
-    EXPECT_EQ(FileDateToDateTime(packed).Val, EncodeDateTime(2024, 2, 29, 13, 45, 30, 0).Val);
-    EXPECT_EQ(DateTimeToFileDate(EncodeDate(1979, 12, 31)), 0);
-    EXPECT_THROW(FileDateToDateTime(0), EConvertError);  // month 0
-}
-
 TEST(SystemTime, SystemTimeBecomesADateTime)
 {
     SYSTEMTIME st;

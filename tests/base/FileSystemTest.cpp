@@ -88,20 +88,6 @@ TEST(FileTime, SplitsWithoutZoneConversion)
     EXPECT_EQ(st.wDayOfWeek, 1);
 }
 
-TEST_F(TimeZoneTest, FileGetDatePacksTheLocalTimeToTwoSeconds)
-{
-    SetZone("UTC");
-    TempFolder folder;
-    const String name = folder / "a.bmp";
-    WriteFileBytes(name, "x");
-    SetModified(name, 1709214331, 900000000);  // 2024-02-29 13:45:31.9 UTC
-    const int fd = open(name.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(FileDateToDateTime(FileGetDate(fd)).Val, EncodeDateTime(2024, 2, 29, 13, 45, 30, 0).Val);
-    close(fd);
-    EXPECT_EQ(FileGetDate(-1), -1);
-}
-
 class FileNamesTest : public ::testing::Test {
 protected:
     TempFolder Folder;
