@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -62,10 +63,11 @@ protected:
         return names;
     }
 
-    // One panel per record, each record for one listed file.
-    void ExpectGridOfListedFiles()
+    // One panel per record, each record for one listed file; the records of
+    // damaged thumbnails left the catalogue after the grid, their panels stay.
+    void ExpectGridOfListedFiles(int damagedRecords = 0)
     {
-        EXPECT_EQ(Window->PanelList->Count(), ThumbList->Count());
+        EXPECT_EQ(Window->PanelList->Count(), ThumbList->Count() + damagedRecords);
         std::set<String> listed;
         for (int i = 0; i < FolderFiles->Count(); ++i) listed.insert(FolderFiles->Strings(i));
         std::set<String> seen;
@@ -97,6 +99,26 @@ protected:
         return names;
     }
 
+    // Turns the end-of-image marker of the index-th record's thumbnail into a
+    // start-of-image marker; the record's lengths stay right. Records are:
+    // length, name length, name, 0, JPEG length, JPEG, size, time.
+    void DamageThumbnail(int index)
+    {
+        String bytes = FileBytes(CacheFile());
+        const auto int32At = [&](size_t at) {
+            int32_t value = 0;
+            std::memcpy(&value, bytes.data() + at, 4);
+            return size_t(value);
+        };
+        size_t at = 0;
+        for (int i = 0; i < index; ++i) at += int32At(at);
+        const size_t nameLength = int32At(at + 4);
+        const size_t jpegEnd = at + 13 + nameLength + int32At(at + 9 + nameLength);
+        ASSERT_EQ(bytes.substr(jpegEnd - 2, 2), "\xFF\xD9");
+        bytes[jpegEnd - 1] = '\xD8';
+        std::ofstream(CacheFile(), std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
     String FolderName;
     THostileFolder Made;
 };
@@ -114,22 +136,38 @@ TEST_F(HostileGridTest, LoadCompletesOnTheBuildAndTheSyncPath)
     CloseWindow();
     EXPECT_EQ(CachedNames(), built);
 
-    // The folder changes and cache.dat gains a torn record at its end; the
-    // next start synchronises, and the panels draw the stored thumbnails.
+    // The folder changes, one stored thumbnail is damaged (its end-of-image
+    // marker made a start-of-image marker) and cache.dat gains a torn record
+    // at its end; the next start synchronises, and the panels draw the stored
+    // thumbnails.
     std::set<String> removed;
     for (size_t i = 0; i < built.size(); i += 7)
         if (!std::filesystem::is_symlink(Folder / built[i])) removed.insert(built[i]);
     for (const String& name : removed) std::filesystem::remove(Folder / name);
+    const String damaged = built[1];
+    ASSERT_FALSE(removed.count(damaged));
+    DamageThumbnail(1);
     std::ofstream(CacheFile(), std::ios::binary | std::ios::app).write("\x28\0\0\0\x07\0", 6);
 
     Start();
     ASSERT_TRUE(Window->CacheValid);
     Load();
-    ExpectGridOfListedFiles();
+    ExpectGridOfListedFiles(1);
     const std::vector<String> synced = RecordNames();
-    for (const String& name : built) EXPECT_EQ(std::count(synced.begin(), synced.end(), name), removed.count(name) ? 0 : 1) << name;
+    for (const String& name : built)
+        EXPECT_EQ(std::count(synced.begin(), synced.end(), name), removed.count(name) || name == damaged ? 0 : 1)
+            << name;
     CloseWindow();
     EXPECT_EQ(CachedNames(), synced);
+
+    // The damaged record is made anew from its image, at the end.
+    Start();
+    Load();
+    ExpectGridOfListedFiles();
+    std::vector<String> rebuilt = synced;
+    rebuilt.push_back(damaged);
+    EXPECT_EQ(RecordNames(), rebuilt);
+    CloseWindow();
 
     // Nothing changed since: a further load matches every record again, odd
     // dates included, and leaves cache.dat as it was.
