@@ -53,7 +53,8 @@ bool ThumbnailWhole(const TInfoList* record)
     TMemoryStream bytes;
     record->Jpeg->SaveToStream(&bytes);
     const int64_t size = bytes.Size();
-    return size >= 2 && bytes.Memory()[size - 2] == 0xFF && bytes.Memory()[size - 1] == 0xD9;
+    return size >= 2 && bytes.Memory()[size - 2] == 0xFF && bytes.Memory()[size - 1] == 0xD9 &&
+           record->Jpeg->DecodeWarning().empty();
 }
 
 void LoadCache()

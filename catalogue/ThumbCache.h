@@ -65,10 +65,11 @@ void ReadCacheRecord(TFileStream* stream, int32_t& recordLength, int32_t& nameLe
 void LoadCache();
 // Deletes the stream, if any, and sets the pointer to null; never throws.
 void CloseCacheStream(TFileStream*& stream);
-// Whether the record's thumbnail ends in the JPEG end-of-image marker, as
-// every thumbnail written to cache.dat does. LoadCache reads only its
-// header, and libjpeg draws a thumbnail cut short without an error, the
-// missing part grey.
+// Whether the record's thumbnail, once drawn, ends in the JPEG end-of-image
+// marker, as every thumbnail written to cache.dat does, and decoded without
+// a warning about damaged data. LoadCache reads only its header, and libjpeg
+// draws a thumbnail cut short or with stray bytes without an error, the
+// parts it could not read grey.
 bool ThumbnailWhole(const TInfoList* record);
 
 // Records dropped from ThumbList stay valid, retired, until no load that may

@@ -221,7 +221,9 @@ struct TDecodeSettings {
     bool Smoothing;
 };
 
-void Decode(const std::vector<uint8_t>& data, const TDecodeSettings& settings, TBitmap& decoded)
+// Leaves libjpeg's last warning about damaged data in `warning`, empty when
+// the data decoded cleanly.
+void Decode(const std::vector<uint8_t>& data, const TDecodeSettings& settings, TBitmap& decoded, String& warning)
 {
     TDecoder decoder;
     decoder.Open(data);
@@ -271,6 +273,7 @@ void Decode(const std::vector<uint8_t>& data, const TDecodeSettings& settings, T
     target.Grey = settings.Grayscale;
     auto read = [&] { DecodeRows(info, target); };
     if (!Guarded(decoder.Error, read)) decoder.Raise();
+    warning = decoder.Error.Warning;
     decoder.Release();
 
     if (quantize) {
@@ -537,12 +540,14 @@ TBitmap* TJPEGImage::Bitmap()
 
 void TJPEGImage::DecodeInto(TBitmap* bitmap)
 {
+    FDecodeWarning.clear();
     if (FSource)
         bitmap->Assign(FSource.get());
     else if (FData.empty())
         bitmap->SetSize(0, 0);
     else
-        Decode(FData, TDecodeSettings{FScale, FPerformance, FPixelFormat, FGrayscale, FSmoothing}, *bitmap);
+        Decode(FData, TDecodeSettings{FScale, FPerformance, FPixelFormat, FGrayscale, FSmoothing}, *bitmap,
+               FDecodeWarning);
 }
 
 void TJPEGImage::DecodingChanged()

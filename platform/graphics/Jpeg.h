@@ -77,6 +77,9 @@ public:
     // callers that decode many pictures into one working bitmap. EJPEG for
     // damaged data, which leaves the bitmap's pixels undefined.
     void DecodeInto(TBitmap* bitmap);
+    // libjpeg's warning about damaged data from the latest decode (the parts
+    // it could not read come out grey); empty when the data decoded cleanly.
+    const String& DecodeWarning() const { return FDecodeWarning; }
 
     int CompressionQuality() const { return FCompressionQuality; }
     void SetCompressionQuality(int quality);  // 1 to 100
@@ -104,6 +107,7 @@ private:
     std::vector<uint8_t> FData;
     std::unique_ptr<TBitmap> FSource;   // assigned, not compressed yet
     std::unique_ptr<TBitmap> FDecoded;  // at the current settings
+    String FDecodeWarning;
     int FWidth = 0;
     int FHeight = 0;
 

@@ -133,6 +133,8 @@ String StrayMarkerInTheScan(String jpeg, char marker)
 String StrayStartMarker(String jpeg) { return StrayMarkerInTheScan(std::move(jpeg), '\xD8'); }
 String StrayFrameMarker(String jpeg) { return StrayMarkerInTheScan(std::move(jpeg), '\xC0'); }
 String StrayHuffmanMarker(String jpeg) { return StrayMarkerInTheScan(std::move(jpeg), '\xC4'); }
+// libjpeg reads past this one with a warning only.
+String StrayRestartMarker(String jpeg) { return StrayMarkerInTheScan(std::move(jpeg), '\xD0'); }
 
 // A window over the four images, driven through its File menu.
 class GridTestBase : public MainWindowTest {
@@ -296,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TDamagedThumbnail{"cut_before_the_end_marker", CutBeforeTheEndMarker, true},
                       TDamagedThumbnail{"stray_start_marker_in_the_scan", StrayStartMarker, false},
                       TDamagedThumbnail{"stray_frame_marker_in_the_scan", StrayFrameMarker, false},
-                      TDamagedThumbnail{"stray_huffman_marker_in_the_scan", StrayHuffmanMarker, false}),
+                      TDamagedThumbnail{"stray_huffman_marker_in_the_scan", StrayHuffmanMarker, false},
+                      TDamagedThumbnail{"stray_restart_marker_in_the_scan", StrayRestartMarker, true}),
     [](const auto& info) { return String(info.param.Name); });
 
 // The File menu stops the grid after the damaged record's panel: the record

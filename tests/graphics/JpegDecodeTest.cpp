@@ -351,3 +351,30 @@ TEST(JpegDecode, PictureRegistersJpgAndJpeg)
 }
 
 }  // namespace
+
+// Damaged data that libjpeg reads past (here a stray restart marker in the
+// middle of the scan, in a file without restart intervals) decodes with a
+// warning; clean data decodes without one, and a decode clears an earlier
+// warning.
+TEST(JpegDecodeWarning, TellsWhetherTheDataDecodedCleanly)
+{
+    const std::vector<uint8_t> clean = FileBytes(TestData("jpeg/gen_testorig_444.jpg"));
+    std::vector<uint8_t> damaged = clean;
+    size_t scan = 0;
+    for (size_t i = 0; i + 1 < damaged.size(); ++i)
+        if (damaged[i] == 0xFF && damaged[i + 1] == 0xDA) scan = i;
+    ASSERT_GT(scan, 0u);
+    const size_t middle = (scan + damaged.size()) / 2;
+    damaged.insert(damaged.begin() + long(middle), {0xFF, 0xD0});
+
+    TBitmap bitmap;
+    const std::unique_ptr<TJPEGImage> bad = LoadJpegBytes(damaged);
+    bad->DecodeInto(&bitmap);
+    EXPECT_NE(bad->DecodeWarning(), "");
+    const std::unique_ptr<TJPEGImage> good = LoadJpegBytes(clean);
+    good->DecodeInto(&bitmap);
+    EXPECT_EQ(good->DecodeWarning(), "");
+    bad->Assign(good.get());
+    bad->DecodeInto(&bitmap);
+    EXPECT_EQ(bad->DecodeWarning(), "");
+}
