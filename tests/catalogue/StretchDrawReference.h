@@ -18,19 +18,6 @@ struct TSize {
 
 inline void PrintTo(const TSize& size, std::ostream* os) { *os << size.Width << "x" << size.Height; }
 
-inline int BitsOf(TPixelFormat format)
-{
-    switch (format) {
-    case pf1bit: return 1;
-    case pf4bit: return 4;
-    case pf8bit: return 8;
-    case pf15bit:
-    case pf16bit: return 16;
-    case pf24bit: return 24;
-    default: return 32;
-    }
-}
-
 // A picture of the given format whose bytes (and colour table, for 4 and 8
 // bits) come from a fixed pseudo-random sequence: neighbouring pixels
 // differ, so a pick one pixel off shows. 1 bit keeps black and white, the
@@ -44,7 +31,7 @@ inline std::unique_ptr<TBitmap> NoiseBitmap(TPixelFormat format, int width, int 
     };
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetPixelFormat(format);
-    const int bits = BitsOf(format);
+    const int bits = PixelFormatBits(format);
     if (bits == 4 || bits == 8) {
         const int count = 1 << bits;
         std::vector<uint8_t> memory(sizeof(LOGPALETTE) + (count - 1) * sizeof(PALETTEENTRY));

@@ -58,7 +58,7 @@ struct TPassCase {
 
 void PrintTo(const TFileFormat& f, std::ostream* os)
 {
-    *os << (f.Kind == TImageKind::Bmp ? "bmp" : "png") << BitsOf(f.Format) << (f.Format == pf15bit ? "-555" : "");
+    *os << (f.Kind == TImageKind::Bmp ? "bmp" : "png") << PixelFormatBits(f.Format) << (f.Format == pf15bit ? "-555" : "");
 }
 void PrintTo(const TPassCase& c, std::ostream* os) { PrintTo(c.Image, os); }
 
