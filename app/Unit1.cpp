@@ -52,6 +52,13 @@ void LoadFile(TThumbPanelEx* panel, const String& fileName)
         panel->label->SetCaption(ExtractFileName(fileName));
 }
 
+// The folder's own name and the program's, as the desktop's other windows
+// name theirs.
+String WindowTitle(const String& folder)
+{
+    return ExtractFileName(folder) + " \u2014 thumbview";
+}
+
 }  // namespace
 
 std::function<String()> ExecutablePath = [] { return ParamStr(0); };
@@ -59,6 +66,7 @@ std::function<String()> ExecutablePath = [] { return ParamStr(0); };
 TForm1::TForm1(TComponent* owner) : TForm(owner)
 {
     CreateComponents();
+    SetCaption(WindowTitle(ExtractFileDir(ExecutablePath())));
     ThumbSize = 120;
     CacheFileName = ExtractFilePath(ExecutablePath()) + "cache.dat";
     if (!FileExists(CacheFileName))

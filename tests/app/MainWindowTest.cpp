@@ -89,7 +89,6 @@ TEST_F(MainWindowTest, WindowHasTheDesignedLayout)
     Window->Show();
     Application->ProcessMessages();
 
-    EXPECT_EQ(Window->Caption(), "Form1");
     EXPECT_EQ(Window->Left(), 221);
     EXPECT_EQ(Window->Top(), 119);
     EXPECT_EQ(Window->ClientWidth(), 407);
