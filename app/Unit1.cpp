@@ -11,6 +11,7 @@
 #include "graphics/Graphic.h"
 #include "graphics/Graphics.h"
 #include "widgets/ComCtrls.h"
+#include "widgets/Desktop.h"
 #include "widgets/ExtCtrls.h"
 #include "widgets/Menus.h"
 #include "widgets/StdCtrls.h"
@@ -180,7 +181,7 @@ void TForm1::RunLoad()
             return;
     }
     std::vector<TInfoList*> damaged;
-    if (LayOutGrid(damaged))
+    if (LayOutGrid(folder, damaged))
         Load1->SetEnabled(false);
     // Also after a stop or a close: the next load, usually the next run,
     // makes these records anew from their images.
@@ -215,8 +216,10 @@ bool TForm1::BuildCatalogue()
 }
 
 // One panel per record, in catalogue order. Each panel is set up without a
-// parent and placed on the window only when its picture is drawn.
-bool TForm1::LayOutGrid(std::vector<TInfoList*>& damaged)
+// parent and placed on the window only when its picture is drawn. A
+// double-click on a panel's picture opens its image file in the desktop's
+// default application.
+bool TForm1::LayOutGrid(const String& folder, std::vector<TInfoList*>& damaged)
 {
     PanelList->Clear();
     int column = 0;
@@ -241,6 +244,9 @@ bool TForm1::LayOutGrid(std::vector<TInfoList*>& damaged)
         panel->SetHeight(ThumbSize);
         panel->SetFrameColor(clBtnFace);
         panel->Quality = sqBest;
+        panel->OnDblClick = [folder](TObject* sender) {
+            OpenDocument(folder + "/" + static_cast<TThumbPanelEx*>(sender)->ImageFileName());
+        };
         if (column < GridColumns - 1) {
             ++column;
         } else {

@@ -46,7 +46,7 @@ private:
     // Each false when stopped by the File menu or a close.
     bool BuildCatalogue();
     // Adds the records whose stored thumbnail turned out damaged to damaged.
-    bool LayOutGrid(std::vector<TInfoList*>& damaged);
+    bool LayOutGrid(const String& folder, std::vector<TInfoList*>& damaged);
     void EndLoad();
 
     // Loads run inside each other's message pumps. The records a load drops
