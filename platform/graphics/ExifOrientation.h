@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class TStream;
+
+// The EXIF Orientation tag of a JPEG file: 1 to 8, how the stored picture is
+// turned or mirrored against the upright one. 1 (stored as upright) when the
+// file has no EXIF block, or one that is damaged, truncated or points
+// outside itself; every read stays inside the given bytes.
+int ExifOrientation(const uint8_t* data, size_t size);
+
+// The same for the JPEG file from the stream's position, of which only the
+// first bytes, where the EXIF block must be, are read.
+int ExifOrientation(TStream* stream);
