@@ -60,16 +60,23 @@ String WindowTitle(const String& folder)
     return ExtractFileName(folder) + " \u2014 thumbview";
 }
 
+String InFolder(const String& folder, const String& name)
+{
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 }  // namespace
 
 std::function<String()> ExecutablePath = [] { return ParamStr(0); };
+std::function<String()> ShownFolder = [] { return ExtractFileDir(ExecutablePath()); };
 
 TForm1::TForm1(TComponent* owner) : TForm(owner)
 {
     CreateComponents();
-    SetCaption(WindowTitle(ExtractFileDir(ExecutablePath())));
+    const String folder = ShownFolder();
+    SetCaption(WindowTitle(folder));
     ThumbSize = 120;
-    CacheFileName = ExtractFilePath(ExecutablePath()) + "cache.dat";
+    CacheFileName = InFolder(folder, "cache.dat");
     if (!FileExists(CacheFileName))
         delete new TFileStream(CacheFileName, fmCreate);
     CacheStream = new TFileStream(CacheFileName, fmOpenReadWrite | fmShareCompat);
@@ -142,6 +149,16 @@ void TForm1::FormCloseQuery(TObject*, bool&)
         ReleaseCatalogue();
 }
 
+void TForm1::ShowAndLoad()
+{
+    Show();
+    try {
+        Load1Click(this);
+    } catch (...) {
+        Application->HandleException(this);
+    }
+}
+
 void TForm1::Load1Click(TObject*)
 {
     if (FClosed)
@@ -161,7 +178,7 @@ void TForm1::Load1Click(TObject*)
 void TForm1::RunLoad()
 {
     AbortLoad = false;
-    const String folder = ExtractFileDir(ExecutablePath());
+    const String folder = ShownFolder();
     if (CacheValid)
         LoadCache();
     ScanFolder(folder);
@@ -245,7 +262,7 @@ bool TForm1::LayOutGrid(const String& folder, std::vector<TInfoList*>& damaged)
         panel->SetFrameColor(clBtnFace);
         panel->Quality = sqBest;
         panel->OnDblClick = [folder](TObject* sender) {
-            OpenDocument(folder + "/" + static_cast<TThumbPanelEx*>(sender)->ImageFileName());
+            OpenDocument(InFolder(folder, static_cast<TThumbPanelEx*>(sender)->ImageFileName()));
         };
         if (column < GridColumns - 1) {
             ++column;

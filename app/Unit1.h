@@ -15,7 +15,7 @@ struct TInfoList;
 
 // The main window: the File menu with its Load command over a client area
 // that scrolls through the thumbnail grid. Its constructor opens the
-// catalogue (cache.dat beside the executable); closing it releases the
+// catalogue (cache.dat in the folder shown); closing it releases the
 // catalogue.
 class TForm1 : public TForm {
 public:
@@ -37,6 +37,10 @@ public:
     void File1Click(TObject* sender);
     void FormCloseQuery(TObject* sender, bool& canClose);
     void Load1Click(TObject* sender);
+    // Shows the window and loads its folder at once, as File > Load does;
+    // the File menu stops it, and its errors are reported as a menu
+    // command's are.
+    void ShowAndLoad();
 
 private:
     void CreateComponents();
@@ -61,6 +65,9 @@ private:
 
 extern TForm1* Form1;
 
-// The executable's own path (ParamStr(0)), whose folder holds cache.dat and
-// the images. Tests set it to run the window in a folder of their own.
+// The executable's own path (ParamStr(0)). Tests set it to run the window in
+// a folder of their own.
 extern std::function<String()> ExecutablePath;
+// The folder whose images the window shows and that holds cache.dat: the
+// executable's own unless the entry point names another.
+extern std::function<String()> ShownFolder;
