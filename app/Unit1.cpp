@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/CatalogueLocation.h"
 #include "base/Exceptions.h"
 #include "base/FileSystem.h"
 #include "base/Lists.h"
@@ -76,7 +77,13 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     const String folder = ShownFolder();
     SetCaption(WindowTitle(folder));
     ThumbSize = 120;
-    CacheFileName = InFolder(folder, "cache.dat");
+    CacheFileName = CatalogueFileName(folder);
+    // Neither the folder nor the user's cache can be written: a catalogue
+    // for this run only.
+    if (CacheFileName.empty()) {
+        FRunFolder = MakeRunFolder();
+        CacheFileName = FRunFolder + "/cache.dat";
+    }
     if (!FileExists(CacheFileName))
         delete new TFileStream(CacheFileName, fmCreate);
     CacheStream = new TFileStream(CacheFileName, fmOpenReadWrite | fmShareCompat);
@@ -295,8 +302,8 @@ void TForm1::EndLoad()
         FreeRetiredRecords();
 }
 
-// The records with their thumbnails, the folder list, the catalogue list and
-// the stream. Safe to run twice: a second close can arrive in the pump of
+// The records with their thumbnails, the folder list, the catalogue list,
+// the stream and a catalogue that was for this run only. Safe to run twice: a second close can arrive in the pump of
 // the first.
 void TForm1::ReleaseCatalogue()
 {
@@ -311,4 +318,8 @@ void TForm1::ReleaseCatalogue()
     delete FolderFiles;
     FolderFiles = nullptr;
     CloseCacheStream(CacheStream);
+    if (!FRunFolder.empty()) {
+        RemoveRunFolder(FRunFolder);
+        FRunFolder.clear();
+    }
 }

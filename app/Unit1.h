@@ -15,8 +15,8 @@ struct TInfoList;
 
 // The main window: the File menu with its Load command over a client area
 // that scrolls through the thumbnail grid. Its constructor opens the
-// catalogue (cache.dat in the folder shown); closing it releases the
-// catalogue.
+// catalogue (cache.dat in the folder shown, or in the user's cache when the
+// folder is read-only); closing it releases the catalogue.
 class TForm1 : public TForm {
 public:
     explicit TForm1(TComponent* owner);
@@ -61,6 +61,8 @@ private:
     // Closed: no load starts any more, and a running one stops at its next
     // step.
     bool FClosed = false;
+    // The folder of a catalogue kept for this run only; empty otherwise.
+    String FRunFolder;
 };
 
 extern TForm1* Form1;

@@ -1,0 +1,86 @@
+#include "app/CatalogueLocation.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+
+namespace {
+
+// The base of the user's cache: an absolute $XDG_CACHE_HOME, else
+// $HOME/.cache; empty without either.
+String UserCacheFolder()
+{
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return String(home) + "/.cache";
+    return String();
+}
+
+// 64-bit FNV-1a of the path in hex, then the folder's own name in safe
+// characters for people who look: "0123456789abcdef-holiday_pics".
+String CatalogueFolderName(const String& folder)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : folder) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    String tail = ExtractFileName(folder).substr(0, 40);
+    for (char& c : tail) {
+        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '.' || c == '-' || c == '_';
+        if (!safe)
+            c = '_';
+    }
+    return String(hex) + "-" + tail;
+}
+
+// Creates path and the folders above it that are missing; true when it is
+// then a folder that can be written.
+bool MakeWritableFolder(const String& path)
+{
+    for (size_t slash = path.find('/', 1); slash != String::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0700);
+    mkdir(path.c_str(), 0700);
+    return access(path.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+String CatalogueFileName(const String& folder)
+{
+    if (access(folder.c_str(), W_OK) == 0)
+        return (folder.back() == '/' ? folder : folder + "/") + "cache.dat";
+    const String base = UserCacheFolder();
+    if (base.empty())
+        return String();
+    const String own = base + "/thumbview/" + CatalogueFolderName(folder);
+    return MakeWritableFolder(own) ? own + "/cache.dat" : String();
+}
+
+String MakeRunFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    String pattern = String(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/thumbview.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw Exception("Cannot create a folder for the catalogue in " + ExtractFileDir(pattern));
+    return pattern;
+}
+
+void RemoveRunFolder(const String& folder)
+{
+    std::remove((folder + "/cache.dat").c_str());
+    std::remove((folder + "/tmp.dat").c_str());
+    rmdir(folder.c_str());
+}
