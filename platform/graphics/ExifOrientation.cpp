@@ -11,10 +11,6 @@ constexpr int AsStored = 1;
 constexpr uint16_t OrientationTag = 0x0112;
 constexpr uint16_t ShortType = 3;
 
-// The EXIF segment follows the start of image and at most a few other
-// application segments, each under 64 KiB.
-constexpr int64_t HeadLimit = 256 * 1024;
-
 uint16_t BigEndian16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 // The TIFF block of an EXIF segment in one byte order.
@@ -97,11 +93,11 @@ int ExifOrientation(const uint8_t* data, size_t size)
 
 int ExifOrientation(TStream* stream)
 {
-    std::vector<uint8_t> head(HeadLimit);
+    std::vector<uint8_t> head(ExifHeadSize);
     int64_t read = 0, got = 0;
     do {
-        got = stream->Read(head.data() + read, HeadLimit - read);
+        got = stream->Read(head.data() + read, ExifHeadSize - read);
         read += got > 0 ? got : 0;
-    } while (got > 0 && read < HeadLimit);
+    } while (got > 0 && read < ExifHeadSize);
     return ExifOrientation(head.data(), size_t(read));
 }

@@ -12,5 +12,7 @@ class TStream;
 int ExifOrientation(const uint8_t* data, size_t size);
 
 // The same for the JPEG file from the stream's position, of which only the
-// first bytes, where the EXIF block must be, are read.
+// first ExifHeadSize bytes are read: the EXIF block follows the start of
+// image and at most a few other segments of under 64 KiB each.
+constexpr int64_t ExifHeadSize = 256 * 1024;
 int ExifOrientation(TStream* stream);
