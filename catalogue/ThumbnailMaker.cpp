@@ -10,6 +10,7 @@
 #include "base/SysUtils.h"
 #include "catalogue/Thumbnails.h"
 #include "graphics/Bmp.h"
+#include "graphics/ExifOrientation.h"
 #include "png/PNGImage.h"
 
 namespace {
@@ -66,6 +67,45 @@ TJPEGScale CoveringScale(int width, int height, int thumbWidth, int thumbHeight)
     return jsFullSize;
 }
 
+bool Transposed(int orientation) { return orientation >= 5; }
+
+// Where the upright picture's pixel (x, y) lies in the stored one of
+// width x height, for each EXIF orientation.
+void StoredPosition(int orientation, int width, int height, int x, int y, int& sx, int& sy)
+{
+    switch (orientation) {
+    case 2: sx = width - 1 - x; sy = y; break;                // mirrored left to right
+    case 3: sx = width - 1 - x; sy = height - 1 - y; break;   // turned half round
+    case 4: sx = x; sy = height - 1 - y; break;               // mirrored top to bottom
+    case 5: sx = y; sy = x; break;                            // mirrored about the main diagonal
+    case 6: sx = y; sy = height - 1 - x; break;               // to be turned clockwise
+    case 7: sx = width - 1 - y; sy = height - 1 - x; break;   // mirrored about the other diagonal
+    case 8: sx = width - 1 - y; sy = x; break;                // to be turned anticlockwise
+    default: sx = x; sy = y; break;
+    }
+}
+
+// Stands the stored picture in `from` upright in `to`.
+void TurnUpright(TBitmap& from, TBitmap& to, int orientation)
+{
+    if (from.PixelFormat() != pf24bit) from.SetPixelFormat(pf24bit);
+    const int width = Transposed(orientation) ? from.Height() : from.Width();
+    const int height = Transposed(orientation) ? from.Width() : from.Height();
+    if (to.Width() != width || to.Height() != height || to.PixelFormat() != pf24bit) {
+        to.SetSize(0, 0);  // every pixel is set anew
+        to.SetPixelFormat(pf24bit);
+        to.SetSize(width, height);
+    }
+    for (int y = 0; y < height; ++y) {
+        auto* target = static_cast<uint8_t*>(to.ScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            int sx, sy;
+            StoredPosition(orientation, from.Width(), from.Height(), x, y, sx, sy);
+            std::memcpy(target + 3 * x, static_cast<const uint8_t*>(from.ScanLine(sy)) + 3 * sx, 3);
+        }
+    }
+}
+
 }  // namespace
 
 void ThumbnailSize(int width, int height, int thumbSize, int& thumbWidth, int& thumbHeight)
@@ -118,9 +158,9 @@ TThumbnail TThumbnailMaker::Make(const String& fileName)
 {
     TPNGImage png;  // a PNG picture is shrunk from the image's own bitmap
     TBitmap* picture = &FPicture;
-    int width = 0, height = 0;
+    int width = 0, height = 0, orientation = 1;
     if (HasExtension(fileName, {".jpg", ".jpeg"})) {
-        DecodeJpeg(fileName, width, height);
+        DecodeJpeg(fileName, width, height, orientation);
     } else {
         if (HasExtension(fileName, {".png"})) {
             // Without the PNG signature there is no picture: 0 x 0, which
@@ -138,6 +178,15 @@ TThumbnail TThumbnailMaker::Make(const String& fileName)
         ThumbnailSize(picture->Width(), picture->Height(), FThumbSize, width, height);
     }
     TBitmap* shrunk = ShrinkInPasses(picture, picture == &FPicture ? &FPass : &FPicture, FThumbSize, width, height);
+    // Turned after shrinking, where it costs the fewest pixels. Picking
+    // pixels works on rows and columns alike, so this gives the pixels that
+    // turning first would; a mirrored side may pick the neighbouring pixel
+    // where a pick falls exactly between two.
+    if (orientation != 1) {
+        TBitmap* upright = shrunk == &FPicture ? &FPass : &FPicture;
+        TurnUpright(*shrunk, *upright, orientation);
+        shrunk = upright;
+    }
 
     FThumbnail.Assign(shrunk);
     TMemoryStream jpeg;
@@ -148,9 +197,15 @@ TThumbnail TThumbnailMaker::Make(const String& fileName)
     return thumbnail;
 }
 
-void TThumbnailMaker::DecodeJpeg(const String& fileName, int& width, int& height)
+void TThumbnailMaker::DecodeJpeg(const String& fileName, int& width, int& height, int& orientation)
 {
     FSource.LoadFromFile(fileName);  // reads the header only
+    {
+        TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+        orientation = ExifOrientation(&file);
+    }
+    // The rule treats both sides alike: the stored picture's thumbnail size,
+    // turned, is the upright picture's.
     ThumbnailSize(FSource.Width(), FSource.Height(), FThumbSize, width, height);
     FSource.SetScale(CoveringScale(FSource.Width(), FSource.Height(), width, height));
     FSource.DecodeInto(&FPicture);

@@ -51,14 +51,16 @@ public:
     // The named file's picture on white, shrunk to ThumbnailSize of its own
     // size, compressed. A JPEG file is decoded at the largest reduction of
     // 1/2, 1/4 or 1/8 that still covers the thumbnail, so most of its pixels
-    // are never made. Errors are those of AddThumbnail's decoding: the
+    // are never made, and its thumbnail stands upright as its EXIF
+    // orientation says, with the size the rule gives the upright picture. Errors are those of AddThumbnail's decoding: the
     // platform's for files that cannot be read or decoded, EZeroDivide for
     // sides that shrink to nothing.
     TThumbnail Make(const String& fileName);
 
 private:
-    // Each leaves the picture in FPicture with the thumbnail's size.
-    void DecodeJpeg(const String& fileName, int& width, int& height);
+    // Each leaves the picture in FPicture. DecodeJpeg gives the thumbnail's
+    // size as stored and the file's EXIF orientation.
+    void DecodeJpeg(const String& fileName, int& width, int& height, int& orientation);
     void DecodeBmp(const String& fileName);
     void DrawOnWhite(const String& fileName);
 
