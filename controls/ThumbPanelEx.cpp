@@ -12,6 +12,7 @@
 #include "catalogue/ThumbCache.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
+#include "graphics/ExifOrientation.h"
 #include "graphics/Graphic.h"
 #include "graphics/Jpeg.h"
 #include "graphics/Metafile.h"
@@ -258,7 +259,10 @@ void TThumbPanelEx::LoadGraphic()
     jpeg->SetPixelFormat(jf24Bit);
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetPixelFormat(pf24bit);
+    int orientation = 1;
     if (ImageExt == ".jpeg" || ImageExt == ".jpg") {
+        orientation = ExifOrientation(stream.get());
+        stream->SetPosition(0);
         jpeg->LoadFromStream(stream.get());
     } else if (ImageExt == ".bmp") {
         bitmap->LoadFromStream(stream.get());
@@ -287,8 +291,9 @@ void TThumbPanelEx::LoadGraphic()
     // Every format becomes JPEG data, so one drawing path serves them all.
     if (ImageExt != ".jpeg" && ImageExt != ".jpg")
         jpeg->JPEGNeeded();
-    SetImageHeight(jpeg->Height());
-    SetImageWidth(jpeg->Width());
+    // A photo stands as its EXIF orientation says.
+    SetImageHeight(SwapsSides(orientation) ? jpeg->Width() : jpeg->Height());
+    SetImageWidth(SwapsSides(orientation) ? jpeg->Height() : jpeg->Width());
 
     TRepaintDuringLoad repaint(Repaint);
     const bool shrunk = CalcImageSize(Width() - 2 * Margin, Height() - 3 * Margin, ImageWidth(), ImageHeight());
@@ -297,7 +302,15 @@ void TThumbPanelEx::LoadGraphic()
     jpeg->SetScale(DecodingScale(shrunk, Quality));
     jpeg->SetPerformance(jpBestSpeed);
     Application->ProcessMessages();
-    image->Canvas()->StretchDraw(Rect(0, 0, image->Width(), image->Height()), jpeg.get());
+    const TRect area = Rect(0, 0, image->Width(), image->Height());
+    if (orientation == 1) {
+        image->Canvas()->StretchDraw(area, jpeg.get());
+    } else {
+        TBitmap stored, upright;
+        jpeg->DecodeInto(&stored);
+        TurnUpright(stored, upright, orientation);
+        image->Canvas()->StretchDraw(area, &upright);
+    }
     Application->ProcessMessages();
     jpeg.reset();
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Streams.h"
+#include "graphics/Bitmap.h"
 
 namespace {
 
@@ -101,3 +102,45 @@ int ExifOrientation(TStream* stream)
     } while (got > 0 && read < ExifHeadSize);
     return ExifOrientation(head.data(), size_t(read));
 }
+
+namespace {
+
+// Where the upright picture's pixel (x, y) lies in the stored one of
+// width x height, for each EXIF orientation.
+void StoredPosition(int orientation, int width, int height, int x, int y, int& sx, int& sy)
+{
+    switch (orientation) {
+    case 2: sx = width - 1 - x; sy = y; break;                // mirrored left to right
+    case 3: sx = width - 1 - x; sy = height - 1 - y; break;   // turned half round
+    case 4: sx = x; sy = height - 1 - y; break;               // mirrored top to bottom
+    case 5: sx = y; sy = x; break;                            // mirrored about the main diagonal
+    case 6: sx = y; sy = height - 1 - x; break;               // to be turned clockwise
+    case 7: sx = width - 1 - y; sy = height - 1 - x; break;   // mirrored about the other diagonal
+    case 8: sx = width - 1 - y; sy = x; break;                // to be turned anticlockwise
+    default: sx = x; sy = y; break;
+    }
+}
+
+}  // namespace
+
+void TurnUpright(TBitmap& from, TBitmap& to, int orientation)
+{
+    if (from.PixelFormat() != pf24bit) from.SetPixelFormat(pf24bit);
+    const int width = SwapsSides(orientation) ? from.Height() : from.Width();
+    const int height = SwapsSides(orientation) ? from.Width() : from.Height();
+    if (to.Width() != width || to.Height() != height || to.PixelFormat() != pf24bit) {
+        to.SetSize(0, 0);  // every pixel is set anew
+        to.SetPixelFormat(pf24bit);
+        to.SetSize(width, height);
+    }
+    for (int y = 0; y < height; ++y) {
+        auto* target = static_cast<uint8_t*>(to.ScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            int sx, sy;
+            StoredPosition(orientation, from.Width(), from.Height(), x, y, sx, sy);
+            std::memcpy(target + 3 * x, static_cast<const uint8_t*>(from.ScanLine(sy)) + 3 * sx, 3);
+        }
+    }
+}
+
+bool SwapsSides(int orientation) { return orientation >= 5; }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class TBitmap;
 class TStream;
 
 // The EXIF Orientation tag of a JPEG file: 1 to 8, how the stored picture is
@@ -16,3 +17,11 @@ int ExifOrientation(const uint8_t* data, size_t size);
 // image and at most a few other segments of under 64 KiB each.
 constexpr int64_t ExifHeadSize = 256 * 1024;
 int ExifOrientation(TStream* stream);
+
+// Whether the upright picture is the stored one with width and height
+// swapped (orientations 5 to 8).
+bool SwapsSides(int orientation);
+
+// Stands the stored picture in `from` upright in `to`, a 24-bit bitmap that
+// keeps its memory when its size fits; `from` becomes 24-bit.
+void TurnUpright(TBitmap& from, TBitmap& to, int orientation);

@@ -2,41 +2,11 @@
 
 #include "SyncTestSupport.h"
 #include "catalogue/ThumbnailMaker.h"
+#include "tests/graphics/ExifPhoto.h"
 
 namespace {
 
-const TColor Red = RGB(255, 0, 0), Green = RGB(0, 255, 0), Blue = RGB(0, 0, 255), Yellow = RGB(255, 255, 0);
-
-// Quarters of one colour each: red top left, green top right, blue bottom
-// left, yellow bottom right.
-std::unique_ptr<TBitmap> QuarterBitmap(int width, int height)
-{
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetPixelFormat(pf24bit);
-    bitmap->SetSize(width, height);
-    for (int y = 0; y < height; ++y) {
-        auto* row = static_cast<uint8_t*>(bitmap->ScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const bool right = x >= width / 2, bottom = y >= height / 2;
-            const TColor c = bottom ? (right ? Yellow : Blue) : (right ? Green : Red);
-            row[3 * x] = GetBValue(c);
-            row[3 * x + 1] = GetGValue(c);
-            row[3 * x + 2] = GetRValue(c);
-        }
-    }
-    return bitmap;
-}
-
-// A big-endian EXIF segment whose IFD0 holds only the orientation.
-TBytes ExifSegment(uint16_t orientation)
-{
-    return {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
-            'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,  // TIFF header, IFD0 at 8
-            0x00, 0x01,                                      // one entry
-            0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,  // Orientation, SHORT, 1 value
-            uint8_t(orientation >> 8), uint8_t(orientation), 0x00, 0x00,
-            0x00, 0x00, 0x00, 0x00};  // no next IFD
-}
+const TColor Red = QuarterRed, Green = QuarterGreen, Blue = QuarterBlue, Yellow = QuarterYellow;
 
 struct TOrientationCase {
     int Orientation;
@@ -62,13 +32,8 @@ class ExifThumbnailTest : public SyncTest, public testing::WithParamInterface<TO
 TEST_P(ExifThumbnailTest, ThumbnailStandsUpright)
 {
     const TOrientationCase& c = GetParam();
-    TJPEGImage jpeg;
-    jpeg.Assign(QuarterBitmap(400, 300).get());
-    TMemoryStream stream;
-    jpeg.SaveToStream(&stream);
-    TBytes bytes(stream.Memory(), stream.Memory() + stream.Size());
-    const TBytes exif = ExifSegment(uint16_t(c.Orientation));
-    bytes.insert(bytes.begin() + 2, exif.begin(), exif.end());
+    const std::vector<uint8_t> photo = QuarterPhoto(400, 300, uint16_t(c.Orientation));
+    const TBytes bytes(photo.begin(), photo.end());
     SetFileContents(PathOf("photo.jpg"), bytes);
 
     TThumbnailMaker maker(120);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/Streams.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Jpeg.h"
+
+// JPEG photos whose EXIF block says how they stand, made by hand.
+
+const TColor QuarterRed = RGB(255, 0, 0), QuarterGreen = RGB(0, 255, 0), QuarterBlue = RGB(0, 0, 255),
+             QuarterYellow = RGB(255, 255, 0);
+
+// Quarters of one colour each: red top left, green top right, blue bottom
+// left, yellow bottom right.
+inline std::unique_ptr<TBitmap> QuarterBitmap(int width, int height)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf24bit);
+    bitmap->SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        auto* row = static_cast<uint8_t*>(bitmap->ScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const bool right = x >= width / 2, bottom = y >= height / 2;
+            const TColor c = bottom ? (right ? QuarterYellow : QuarterBlue) : (right ? QuarterGreen : QuarterRed);
+            row[3 * x] = GetBValue(c);
+            row[3 * x + 1] = GetGValue(c);
+            row[3 * x + 2] = GetRValue(c);
+        }
+    }
+    return bitmap;
+}
+
+// A big-endian EXIF segment whose IFD0 holds only the orientation.
+inline std::vector<uint8_t> ExifSegment(uint16_t orientation)
+{
+    return {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
+            'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,  // TIFF header, IFD0 at 8
+            0x00, 0x01,                                      // one entry
+            0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,  // Orientation, SHORT, 1 value
+            uint8_t(orientation >> 8), uint8_t(orientation), 0x00, 0x00,
+            0x00, 0x00, 0x00, 0x00};  // no next IFD
+}
+
+// The bytes of a JPEG file of QuarterBitmap(width, height), stored as it is
+// and tagged with the orientation.
+inline std::vector<uint8_t> QuarterPhoto(int width, int height, uint16_t orientation)
+{
+    TJPEGImage jpeg;
+    jpeg.Assign(QuarterBitmap(width, height).get());
+    TMemoryStream stream;
+    jpeg.SaveToStream(&stream);
+    std::vector<uint8_t> bytes(stream.Memory(), stream.Memory() + stream.Size());
+    const std::vector<uint8_t> exif = ExifSegment(orientation);
+    bytes.insert(bytes.begin() + 2, exif.begin(), exif.end());
+    return bytes;
+}
