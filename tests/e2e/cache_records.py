@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Prints the file names of a cache.dat's records, one a line, in file order.
-Usage: cache_records.py CACHE-FILE. Ends with status 1 when the file is not a
-whole sequence of well-formed records.
+"""Prints the file names of a cache.dat's records, one a line, in file order;
+with --sizes, each name followed by its thumbnail's WIDTHxHEIGHT.
+Usage: cache_records.py [--sizes] CACHE-FILE. Ends with status 1 when the
+file is not a whole sequence of well-formed records.
 
 A record: RecordLength (25 + n + J), NameLength n, n name bytes, a 0 byte,
 JpegLength J, J bytes of a JPEG file, SizeKB, Modified (an 8-byte double);
@@ -28,16 +29,29 @@ def records(data):
         jpeg = data[at + 13 + n:at + 13 + n + j]
         if not (jpeg.startswith(b"\xff\xd8") and jpeg.endswith(b"\xff\xd9")):
             raise ValueError(f"the thumbnail of {name!r} is not a JPEG file")
-        yield name.decode("latin-1")
+        yield name.decode("latin-1"), jpeg
         at += length
 
 
+def jpeg_size(jpeg):
+    """Width and height from the JPEG's frame header."""
+    at = 2
+    while at + 9 < len(jpeg):
+        marker, length = jpeg[at + 1], struct.unpack_from(">H", jpeg, at + 2)[0]
+        if 0xC0 <= marker <= 0xC3:
+            height, width = struct.unpack_from(">HH", jpeg, at + 5)
+            return width, height
+        at += 2 + length
+    raise ValueError("a thumbnail has no frame header")
+
+
 def main():
-    with open(sys.argv[1], "rb") as f:
+    sizes = sys.argv[1] == "--sizes"
+    with open(sys.argv[-1], "rb") as f:
         data = f.read()
     try:
-        for name in records(data):
-            print(name)
+        for name, jpeg in records(data):
+            print(f"{name} %dx%d" % jpeg_size(jpeg) if sizes else name)
     except ValueError as e:
         sys.exit(f"cache.dat: {e}")
 

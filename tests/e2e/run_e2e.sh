@@ -31,6 +31,9 @@ for _ in $(seq 1 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -1 "$work/display")"
 unset QT_QPA_PLATFORM
+# A catalogue that cannot live in its folder goes to the user's cache: here
+# one of this run's own.
+export XDG_CACHE_HOME="$work/cache-home"
 
 # A folder holding a copy of the viewer.
 make_folder() {
@@ -44,6 +47,9 @@ start_viewer() {
   (cd "$1" && exec ./thumbview >"$2" 2>&1) &
   viewer_pid=$!
 }
+
+# The title of the main window over a folder.
+title_of() { printf '%s \xe2\x80\x94 thumbview' "$(basename "$1")"; }
 
 # The first window called name, waiting up to 30 seconds.
 find_window() {
@@ -80,9 +86,9 @@ folder="$work/first"
 make_folder "$folder"
 start_viewer "$folder" "$work/first.out"
 main_pid=$viewer_pid
-window="$(find_window Form1)"
+window="$(find_window "$(title_of "$folder")")"
 if [ -z "$window" ]; then
-  fail "the main window Form1 appears"
+  fail "the main window \"$(title_of "$folder")\" appears"
   cat "$work/first.out"
   exit 1
 fi
@@ -125,7 +131,7 @@ for content in "" "some bytes"; do
   printf '%s' "$content" >"$folder/cache.dat"
   before="$(md5sum <"$folder/cache.dat")"
   start_viewer "$folder" "$work/restart.out"
-  window="$(find_window Form1)"
+  window="$(find_window "$(title_of "$folder")")"
   check "the window appears over a cache.dat of ${#content} bytes" test -n "$window"
   [ -n "$window" ] && python3 "$here/close_window.py" "$window"
   wait_exit "$viewer_pid"
@@ -142,7 +148,7 @@ mkdir "$folder/cache.dat"
 start_viewer "$folder" "$work/blocked.out"
 box="$(find_window thumbview)"
 check "an unusable cache.dat shows an error box" test -n "$box"
-check "no main window is shown" test -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)"
+check "no main window is shown" test -z "$(xdotool search --onlyvisible --name "^$(title_of "$folder")\$" 2>/dev/null)"
 [ -n "$box" ] && python3 "$here/close_window.py" "$box"
 wait_exit "$viewer_pid"
 check "it ends with a non-zero status ($status)" test "$status" -ne 0 -a "$status" -ne 124
@@ -218,7 +224,7 @@ wait_for_grid() {
 }
 
 start_viewer "$folder" "$work/load.out"
-window="$(find_window Form1)"
+window="$(find_window "$(title_of "$folder")")"
 check "the window over twelve images appears" test -n "$window"
 if [ -n "$window" ]; then
   import -window root "$shots/e2e-before-load.png"
@@ -264,7 +270,7 @@ convert -size 200x300 gradient:black-white PNG24:"$folder/b02.png"
 convert -size 80x80 xc:gold "$folder/c05.jpg"
 expected="a01.jpg c03.bmp chart.emf d04.jpg e05.png f06.bmp g07.jpg h08.png i09.bmp j10.jpg shapes.emf b02.png c05.jpg"
 start_viewer "$folder" "$work/second-load.out"
-window="$(find_window Form1)"
+window="$(find_window "$(title_of "$folder")")"
 check "the second run's window appears" test -n "$window"
 if [ -n "$window" ]; then
   choose_load "$window"
@@ -279,6 +285,47 @@ if [ -n "$window" ]; then
 fi
 check "no work file is left behind" test ! -e "$folder/tmp.dat"
 
+# 9. Started from another folder on a folder of its own: the viewer shows
+# that folder at once and keeps its catalogue there, copies nothing into it,
+# stands a photo upright as its EXIF orientation says, and a double-click on
+# a thumbnail hands its file to the desktop's opener (a stand-in here that
+# notes what it was given).
+folder="$work/holiday pics"
+mkdir -p "$folder" "$work/bin"
+convert -size 400x300 gradient:red-blue "$work/plain.jpg"
+python3 - "$work/plain.jpg" "$folder/turned.jpg" <<'PY'
+import sys
+# An EXIF block whose orientation 6 says: turn the stored picture clockwise.
+exif = (b"\xff\xe1\x00\x22Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01"
+        b"\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00\x00\x00\x00\x00")
+jpeg = open(sys.argv[1], "rb").read()
+open(sys.argv[2], "wb").write(jpeg[:2] + exif + jpeg[2:])
+PY
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s"\n' "$work/opened" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+(cd "$work" && PATH="$work/bin:$PATH" exec "$program" "$folder" >"$work/argument.out" 2>&1) &
+viewer_pid=$!
+window="$(find_window "holiday pics $(printf '\xe2\x80\x94') thumbview")"
+check "the window over the named folder appears, titled after it" test -n "$window"
+if [ -n "$window" ]; then
+  check "it loads at once, into cache.dat in that folder" wait_for_cache "$folder/cache.dat" "turned.jpg"
+  sizes="$(python3 "$here/cache_records.py" --sizes "$folder/cache.dat" 2>/dev/null)"
+  check "the turned photo's thumbnail stands upright ($sizes)" test "$sizes" = "turned.jpg 90x120"
+  check "the grid shows it" wait_for_grid "$window" "$shots/e2e-argument-grid.png" 1
+  geometry="$(xdotool getwindowgeometry --shell "$window")"
+  wh="$(sed -n 's/^HEIGHT=//p' <<<"$geometry")"
+  xdotool mousemove --window "$window" 68 $((wh - 252 + 58)) click --repeat 2 --delay 80 1
+  for _ in $(seq 1 100); do [ -s "$work/opened" ] && break; sleep 0.1; done
+  check "a double-click hands the image to the opener ($(cat "$work/opened" 2>/dev/null))" \
+    grep -q "holiday pics/turned.jpg" "$work/opened"
+  python3 "$here/close_window.py" "$window"
+  wait_exit "$viewer_pid"
+  check "the run on a named folder ends with status 0 ($status)" test "$status" -eq 0
+  check "the run on a named folder is clean" clean_output "$work/argument.out"
+fi
+check "nothing but cache.dat is added to the folder" \
+  test "$(cd "$folder" && ls -A | tr '\n' ' ')" = "cache.dat turned.jpg "
+
 echo "screenshots: $shots/e2e-file-menu.png $shots/e2e-second-copy-error.png $shots/e2e-grid.png" \
-  "$shots/e2e-grid-end.png $shots/e2e-load-greyed.png $shots/e2e-second-grid.png"
+  "$shots/e2e-grid-end.png $shots/e2e-load-greyed.png $shots/e2e-second-grid.png $shots/e2e-argument-grid.png"
 [ "$failures" -eq 0 ]
