@@ -166,29 +166,6 @@ protected:
         }
     }
 
-    void Start()
-    {
-        Open();
-        Window->Show();
-        Application->ProcessMessages();
-    }
-
-    void Restart()
-    {
-        CloseWindow();
-        Start();
-    }
-
-    void ChooseLoad() { SimulateChooseMenuItem(Window->Load1); }
-
-    std::vector<TThumbPanelEx*> Panels() const
-    {
-        std::vector<TThumbPanelEx*> panels;
-        for (int i = 0; i < Window->PanelList->Count(); ++i)
-            panels.push_back(static_cast<TThumbPanelEx*>(Window->PanelList->Items(i)));
-        return panels;
-    }
-
     static TBitmap* Surface(TThumbPanelEx* panel)
     {
         return dynamic_cast<TBitmap*>(panel->image->Picture()->Graphic());

@@ -78,30 +78,6 @@ protected:
         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
     }
 
-    void Start()
-    {
-        Open();
-        Window->Show();
-        Application->ProcessMessages();
-    }
-
-    // A second run of the program over the same folder.
-    void Restart()
-    {
-        CloseWindow();
-        Start();
-    }
-
-    void ChooseLoad() { SimulateChooseMenuItem(Window->Load1); }
-
-    std::vector<TThumbPanelEx*> Panels() const
-    {
-        std::vector<TThumbPanelEx*> panels;
-        for (int i = 0; i < Window->PanelList->Count(); ++i)
-            panels.push_back(static_cast<TThumbPanelEx*>(Window->PanelList->Items(i)));
-        return panels;
-    }
-
     // Every panel the window owns, of this load and earlier ones.
     std::vector<TThumbPanelEx*> OwnedPanels() const
     {

@@ -7,8 +7,12 @@
 #include "app/Unit1.h"
 #include "base/Exceptions.h"
 #include "base/FileSystem.h"
+#include "base/Lists.h"
 #include "catalogue/ThumbCache.h"
+#include "controls/ThumbPanelEx.h"
 #include "widgets/Forms.h"
+#include "widgets/Menus.h"
+#include "widgets/Simulate.h"
 
 // The window of a program that lives in a temporary folder. Errors that
 // leave its handlers are collected instead of shown; the current directory,
@@ -39,6 +43,32 @@ protected:
         Window->Close();
         delete Window;
         Window = nullptr;
+    }
+
+    // The program started over the folder, its window on the screen.
+    void Start()
+    {
+        Open();
+        Window->Show();
+        Application->ProcessMessages();
+    }
+
+    // A second run of the program over the same folder.
+    void Restart()
+    {
+        CloseWindow();
+        Start();
+    }
+
+    void ChooseLoad() { SimulateChooseMenuItem(Window->Load1); }
+
+    // The grid's panels, in their order.
+    std::vector<TThumbPanelEx*> Panels() const
+    {
+        std::vector<TThumbPanelEx*> panels;
+        for (int i = 0; i < Window->PanelList->Count(); ++i)
+            panels.push_back(static_cast<TThumbPanelEx*>(Window->PanelList->Items(i)));
+        return panels;
     }
 
     String CacheFile() const { return Folder / "cache.dat"; }

@@ -39,14 +39,6 @@ protected:
         Made = MakeHostileFolder(FolderName, THUMBVIEW_TESTDATA);
     }
 
-    // The program started over the folder, its window on the screen.
-    void Start()
-    {
-        Open();
-        Window->Show();
-        Application->ProcessMessages();
-    }
-
     // Runs File > Load as the user does; what escapes goes to Errors.
     void Load()
     {
