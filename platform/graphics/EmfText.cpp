@@ -73,7 +73,7 @@ double DrawEmfText(QPainter& painter, const QTransform& toTarget, const TEmfText
             vy = -vy;
     }
     QTransform local(ux.x(), ux.y(), vy.x(), vy.y(), origin.x(), origin.y());
-    QTransform rotated = QTransform().rotate(-run.Font.Escapement / 10.0) * local;
+    QTransform rotated = QTransform().rotate(-double(run.Font.Escapement) / 10.0) * local;
 
     // Logical height: negative counts the characters alone, positive the cell.
     double height = run.Font.Height == 0 ? 12 : std::fabs(double(run.Font.Height));
