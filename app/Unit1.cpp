@@ -39,21 +39,6 @@ bool DrawRecord(TThumbPanelEx* panel, TInfoList* record)
     return ThumbnailWhole(record);
 }
 
-// Decodes the image file on the panel. A file that went away, changed or
-// became unreadable since the scan leaves the panel its caption and no
-// picture, and the grid goes on.
-void LoadFile(TThumbPanelEx* panel, const String& fileName)
-{
-    panel->SetImageFileName(fileName);
-    try {
-        panel->LoadGraphic();
-    } catch (const Exception&) {
-    }
-    // A name the panel refused emptied the caption.
-    if (!panel->CanLoad)
-        panel->label->SetCaption(ExtractFileName(fileName));
-}
-
 // The folder's own name and the program's, as the desktop's other windows
 // name theirs.
 String WindowTitle(const String& folder)
@@ -277,13 +262,13 @@ bool TForm1::LayOutGrid(const String& folder, std::vector<TInfoList*>& damaged)
             column = 0;
             ++row;
         }
-        // No single record or file stops the grid.
-        if (CacheValid) {
-            if (!DrawRecord(panel, record))
-                damaged.push_back(record);
-        } else {
-            LoadFile(panel, record->FileName);
-        }
+        // No damaged record stops the grid. A record this load made shows
+        // the thumbnail just made from its image instead of decoding the
+        // image again.
+        if (!CacheValid)
+            panel->DrawBuiltGraphic(record);
+        else if (!DrawRecord(panel, record))
+            damaged.push_back(record);
         PanelList->Add(panel);
         panel->SetParent(this);
     }

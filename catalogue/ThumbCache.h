@@ -25,6 +25,10 @@ struct TInfoList {
     TJPEGImage* Jpeg = nullptr;
     int32_t SizeKB = 0;
     TDateTime Modified;        // local time
+    // The picture's own size, upright, for a record made in this run; 0 for
+    // one read from cache.dat, which does not keep it.
+    int PictureWidth = 0;
+    int PictureHeight = 0;
 };
 
 // Thumbnail edge length in pixels, and the full path of cache.dat.

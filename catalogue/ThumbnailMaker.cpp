@@ -8,6 +8,7 @@
 #include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
+#include "catalogue/AveragingShrink.h"
 #include "catalogue/Thumbnails.h"
 #include "graphics/Bmp.h"
 #include "graphics/ExifOrientation.h"
@@ -119,10 +120,14 @@ TThumbnail TThumbnailMaker::Make(const String& fileName)
 {
     TPNGImage png;  // a PNG picture is shrunk from the image's own bitmap
     TBitmap* picture = &FPicture;
+    TBitmap* shrunk = nullptr;
     int width = 0, height = 0, orientation = 1;
+    int pictureWidth = 0, pictureHeight = 0;
     if (HasExtension(fileName, {".jpg", ".jpeg"})) {
         DecodeJpeg(fileName, width, height, orientation);
-    } else {
+        pictureWidth = SwapsSides(orientation) ? FSource.Height() : FSource.Width();
+        pictureHeight = SwapsSides(orientation) ? FSource.Width() : FSource.Height();
+    } else if (HasExtension(fileName, {".png", ".bmp"})) {
         if (HasExtension(fileName, {".png"})) {
             // Without the PNG signature there is no picture: 0 x 0, which
             // the size rule refuses.
@@ -131,14 +136,18 @@ TThumbnail TThumbnailMaker::Make(const String& fileName)
                 FPicture.SetSize(0, 0);
                 picture = &FPicture;
             }
-        } else if (HasExtension(fileName, {".bmp"})) {
-            DecodeBmp(fileName);
         } else {
-            DrawOnWhite(fileName);
+            DecodeBmp(fileName);
         }
-        ThumbnailSize(picture->Width(), picture->Height(), FThumbSize, width, height);
+        pictureWidth = picture->Width();
+        pictureHeight = picture->Height();
+        ThumbnailSize(pictureWidth, pictureHeight, FThumbSize, width, height);
+    } else {
+        PlayMetafile(fileName, width, height, pictureWidth, pictureHeight);
+        shrunk = &FPass;
     }
-    TBitmap* shrunk = ShrinkInPasses(picture, picture == &FPicture ? &FPass : &FPicture, FThumbSize, width, height);
+    if (!shrunk)
+        shrunk = ShrinkInPasses(picture, picture == &FPicture ? &FPass : &FPicture, FThumbSize, width, height);
     // Turned after shrinking, where it costs the fewest pixels. Picking
     // pixels works on rows and columns alike, so this gives the pixels that
     // turning first would; a mirrored side may pick the neighbouring pixel
@@ -155,6 +164,8 @@ TThumbnail TThumbnailMaker::Make(const String& fileName)
     TThumbnail thumbnail;
     thumbnail.Jpeg.assign(jpeg.Memory(), jpeg.Memory() + jpeg.Size());
     thumbnail.SizeKB = FileSizeKB(fileName);
+    thumbnail.PictureWidth = pictureWidth;
+    thumbnail.PictureHeight = pictureHeight;
     return thumbnail;
 }
 
@@ -181,14 +192,24 @@ void TThumbnailMaker::DecodeBmp(const String& fileName)
     ReadBmp(&file, FPicture);
 }
 
-// Metafiles paint only part of their frame: the rest stays white.
-void TThumbnailMaker::DrawOnWhite(const String& fileName)
+// Metafiles paint only part of their frame: the rest stays white. The
+// frame is played at the thumbnail's size times MetafileOversampling, or at
+// its own size when that is smaller, then averaged down to the thumbnail.
+void TThumbnailMaker::PlayMetafile(const String& fileName, int& width, int& height, int& pictureWidth,
+                                   int& pictureHeight)
 {
     TPicture picture;
     picture.LoadFromFile(fileName);
+    pictureWidth = picture.Width();
+    pictureHeight = picture.Height();
+    ThumbnailSize(pictureWidth, pictureHeight, FThumbSize, width, height);
+    const bool fits = width == pictureWidth && height == pictureHeight;
+    const int playedWidth = fits ? width : MetafileOversampling * width;
+    const int playedHeight = fits ? height : MetafileOversampling * height;
     FPicture.SetSize(0, 0);
     FPicture.SetPixelFormat(pf24bit);
     FPicture.Canvas()->Brush()->SetColor(clWhite);
-    FPicture.SetSize(picture.Width(), picture.Height());
-    FPicture.Canvas()->Draw(0, 0, picture.Graphic());
+    FPicture.SetSize(playedWidth, playedHeight);
+    FPicture.Canvas()->StretchDraw(Rect(0, 0, playedWidth, playedHeight), picture.Graphic());
+    ShrinkByAveraging(FPicture, FPass, width, height);
 }

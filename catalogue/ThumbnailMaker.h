@@ -9,10 +9,19 @@
 
 class TPNGImage;
 
+// How many times its thumbnail's size, at most, a metafile is played at
+// before it is averaged down: enough for thin lines and small text to come
+// out as at the full frame, without memory for frames of hundreds of
+// megapixels.
+constexpr int MetafileOversampling = 8;
+
 // A thumbnail as a catalogue record keeps it, made apart from the catalogue.
 struct TThumbnail {
     std::vector<uint8_t> Jpeg;  // a JPEG file: baseline, colour, quality 90
     int32_t SizeKB = 0;         // of the image file
+    // The picture's own size, as it stands upright.
+    int PictureWidth = 0;
+    int PictureHeight = 0;
 };
 
 // The size that shrinking a picture of width x height in passes of at most
@@ -52,9 +61,12 @@ public:
     // size, compressed. A JPEG file is decoded at the largest reduction of
     // 1/2, 1/4 or 1/8 that still covers the thumbnail, so most of its pixels
     // are never made, and its thumbnail stands upright as its EXIF
-    // orientation says, with the size the rule gives the upright picture. Errors are those of AddThumbnail's decoding: the
-    // platform's for files that cannot be read or decoded, EZeroDivide for
-    // sides that shrink to nothing.
+    // orientation says, with the size the rule gives the upright picture. A
+    // metafile is played at no more than MetafileOversampling times the
+    // thumbnail's size and averaged down to it, never at its full frame.
+    // Errors are those of AddThumbnail's decoding: the platform's for files
+    // that cannot be read or decoded, EZeroDivide for sides that shrink to
+    // nothing.
     TThumbnail Make(const String& fileName);
 
 private:
@@ -62,7 +74,8 @@ private:
     // size as stored and the file's EXIF orientation.
     void DecodeJpeg(const String& fileName, int& width, int& height, int& orientation);
     void DecodeBmp(const String& fileName);
-    void DrawOnWhite(const String& fileName);
+    // Leaves the thumbnail itself in FPass.
+    void PlayMetafile(const String& fileName, int& width, int& height, int& pictureWidth, int& pictureHeight);
 
     int FThumbSize;
     TBitmap FPicture;

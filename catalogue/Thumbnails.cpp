@@ -55,6 +55,8 @@ void AppendThumbnail(const String& fileName, TDateTime modified, const TThumbnai
     record->Jpeg = jpeg.release();
     record->SizeKB = thumbnail.SizeKB;
     record->Modified = modified;
+    record->PictureWidth = thumbnail.PictureWidth;
+    record->PictureHeight = thumbnail.PictureHeight;
     ThumbList->Add(record);
     try {
         WriteCacheRecord(CacheStream, record->RecordLength, record->NameLength, record->FileName, record->Jpeg,

@@ -97,6 +97,14 @@ private:
 // Kilobytes, rounded up: 0 bytes give "0KB", 1 to 1024 bytes "1KB".
 String SizeText(int64_t bytes) { return IntToStr((bytes + 1023) / 1024) + "KB"; }
 
+// The date text without its last three characters: the seconds and their
+// colon when it ends in a time.
+String DateWithoutSeconds(TDateTime date)
+{
+    const String text = DateTimeToStr(date);
+    return text.substr(0, text.size() >= 3 ? text.size() - 3 : 0);
+}
+
 }  // namespace
 
 TThumbPanelEx::TThumbPanelEx(TComponent* owner) : TPanel(owner)
@@ -250,10 +258,7 @@ void TThumbPanelEx::LoadGraphic()
     auto stream = std::make_unique<TFileStream>(FImageFileName, fmOpenRead | fmShareCompat);
     SetImageFileName(FImageFileName);
     SetImageSize(SizeText(stream->Size()));
-    // The text without its last three characters: the seconds and their
-    // colon when it ends in a time.
-    const String date = DateTimeToStr(FileGetDateTime(stream->Handle()));
-    SetImageDate(date.substr(0, date.size() >= 3 ? date.size() - 3 : 0));
+    SetImageDate(DateWithoutSeconds(FileGetDateTime(stream->Handle())));
 
     auto jpeg = std::make_unique<TJPEGImage>();
     jpeg->SetPixelFormat(jf24Bit);
@@ -313,6 +318,26 @@ void TThumbPanelEx::LoadGraphic()
     }
     Application->ProcessMessages();
     jpeg.reset();
+}
+
+void TThumbPanelEx::DrawBuiltGraphic(TInfoList* record)
+{
+    FImageFileName = record->FileName;
+    label->SetCaption(ExtractFileName(FImageFileName));
+    SetImageSize(IntToStr(record->SizeKB) + "KB");
+    SetImageDate(DateWithoutSeconds(record->Modified));
+    SetImageHeight(record->PictureHeight);
+    SetImageWidth(record->PictureWidth);
+
+    TRepaintDuringLoad repaint(Repaint);
+    CalcImageSize(Width() - 2 * Margin, Height() - 3 * Margin, ImageWidth(), ImageHeight());
+    PlaceImage();
+    TCanvasLock lock(image->Canvas());
+    // The thumbnail is the picture already shrunk to about the fitted size.
+    record->Jpeg->SetScale(jsFullSize);
+    record->Jpeg->SetPerformance(jpBestSpeed);
+    image->Canvas()->StretchDraw(Rect(0, 0, FitWidth, FitHeight), record->Jpeg);
+    Application->ProcessMessages();
 }
 
 void TThumbPanelEx::DrawCacheGraphic(TInfoList* record)

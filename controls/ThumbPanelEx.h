@@ -66,6 +66,12 @@ public:
     // speed this sets on it. A thumbnail that cannot be decoded raises the
     // JPEG error, leaving the caption and a blank picture.
     void DrawCacheGraphic(TInfoList* record);
+    // Shows a record made from its image file in this run as LoadGraphic
+    // shows the file: its size, its date without the seconds, the picture's
+    // own size and the picture fitted and centred; but the picture is the
+    // record's thumbnail, which is that picture shrunk already, so the image
+    // is not decoded again. Errors as DrawCacheGraphic's.
+    void DrawBuiltGraphic(TInfoList* record);
     // Sets FitWidth and FitHeight for a picture in the available area. A
     // picture smaller in both directions keeps its size; any other gets its
     // long side's available length and its shape ratio (short over long

@@ -332,10 +332,10 @@ void PrintTo(const TLostFile& c, std::ostream* os) { *os << c.Name; }
 
 class LostFileTest : public GridTestBase, public ::testing::WithParamInterface<TLostFile> {};
 
-// The build path: the panels decode the image files themselves. One file
-// changes once the first panel stands; its panel shows its caption and no
-// picture, and the grid goes on to its end.
-TEST_P(LostFileTest, LeavesItsPanelWithoutAPictureAndTheGridGoesOn)
+// The build path draws each panel from the thumbnail it has just made, not
+// from the file. One file changes once the first panel stands; its panel
+// still shows the thumbnail made of it, and the grid goes on to its end.
+TEST_P(LostFileTest, ShowsTheThumbnailMadeOfItAndTheGridGoesOn)
 {
     const TLostFile& c = GetParam();
     WriteImages();
@@ -348,8 +348,7 @@ TEST_P(LostFileTest, LeavesItsPanelWithoutAPictureAndTheGridGoesOn)
 
     EXPECT_TRUE(hook.Done());
     EXPECT_TRUE(Errors.empty()) << Errors.front();
-    ExpectGrid({0, 1, 2, 3}, c.Index);
-    EXPECT_TRUE(ShowsNoPicture(Panels()[c.Index]));
+    ExpectGrid({0, 1, 2, 3});
     EXPECT_FALSE(Window->Load1->Enabled());
 }
 

@@ -172,9 +172,9 @@ TEST_P(GridTest, SevenImagesFillTwoRowsAndOnePanel)
         EXPECT_EQ(panel->FrameColor(), clBtnFace);
         EXPECT_EQ(panel->Quality, sqBest);
         EXPECT_EQ(panel->label->Caption(), names[i]);
-        // The stored thumbnail is drawn without a look at the file; the file
-        // path accepts the name first.
-        EXPECT_EQ(panel->CanLoad, !GetParam().FromCache);
+        // Either way the record's thumbnail is drawn without a look at the
+        // file.
+        EXPECT_FALSE(panel->CanLoad);
         EXPECT_EQ(panel->image->Width(), 40);
         EXPECT_EQ(panel->image->Height(), 30);
     }
