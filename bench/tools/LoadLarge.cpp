@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <exception>
 #include <ftw.h>
 #include <string>
 #include <sys/resource.h>
@@ -112,9 +113,9 @@ void WriteFolder(const String& folder, int count)
     std::fprintf(stderr, "load_large: written in %.1f s\n", SecondsSince(start));
 }
 
-// The folder of count pictures, written when it does not hold them yet. The
-// writing draws with the graphics library before the application starts,
-// which leaves it unfit for the window, so a child process does it.
+// The folder of count pictures, written when it does not hold them yet, by
+// a child process: after drawing them here, before the application
+// existed, the window's load placed no panel.
 String CorpusFolder(int count)
 {
     const char* temp = std::getenv("TMPDIR");
@@ -126,8 +127,8 @@ String CorpusFolder(int count)
     if (child == 0) {
         try {
             WriteFolder(folder, count);
-        } catch (const Exception& e) {
-            std::fprintf(stderr, "load_large: %s\n", e.Message().c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "load_large: %s\n", e.what());
             _exit(1);
         }
         _exit(0);
