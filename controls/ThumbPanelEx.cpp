@@ -150,7 +150,11 @@ TThumbPanelEx::TThumbPanelEx(TComponent* owner) : TPanel(owner)
     label->SetCaption("Label");
 }
 
-TThumbPanelEx::~TThumbPanelEx() { TakeOutInterception(); }
+TThumbPanelEx::~TThumbPanelEx()
+{
+    KeptPictures::Forget(this);
+    TakeOutInterception();
+}
 
 void TThumbPanelEx::SetFrameColor(TColor color) { FFrameColor = color; }
 
@@ -191,6 +195,8 @@ void TThumbPanelEx::SetImageFileName(const String& name)
 
 void TThumbPanelEx::Paint()
 {
+    if (FThumbnail)
+        RestorePicture();
     if (Repaint)
         TPanel::Paint();
     TCanvas* canvas = Canvas();
@@ -239,7 +245,10 @@ void TThumbPanelEx::PlaceImage()
     const int left = static_cast<int>(std::floor((Width() - FitWidth) * 0.5 + 0.5));
     const int top = static_cast<int>(std::floor((Height() - Margin - FitHeight) * 0.5 + 0.5));
     if (image->Width() != FitWidth || image->Height() != FitHeight) {
-        // The next canvas access makes a surface of the new size.
+        // The next canvas access makes a surface of the new size; the
+        // picture kept for the old one is not drawn again.
+        FThumbnail.reset();
+        KeptPictures::Forget(this);
         image->Picture()->SetGraphic(nullptr);
         Application->ProcessMessages();
     }
@@ -256,6 +265,8 @@ void TThumbPanelEx::LoadGraphic()
     if (!IsImageExt(ImageExt))
         return;
     auto stream = std::make_unique<TFileStream>(FImageFileName, fmOpenRead | fmShareCompat);
+    FThumbnail.reset();
+    KeptPictures::Forget(this);
     SetImageFileName(FImageFileName);
     SetImageSize(SizeText(stream->Size()));
     SetImageDate(DateWithoutSeconds(FileGetDateTime(stream->Handle())));
@@ -320,6 +331,45 @@ void TThumbPanelEx::LoadGraphic()
     jpeg.reset();
 }
 
+// The record keeps no decoded copy: a grid of thousands of records would
+// hold thousands of pictures.
+void TThumbPanelEx::DrawThumbnail(TJPEGImage* thumbnail)
+{
+    FThumbnail.reset();
+    KeptPictures::Forget(this);
+    TCanvasLock lock(image->Canvas());
+    TBitmap decoded;
+    thumbnail->DecodeInto(&decoded);
+    image->Canvas()->StretchDraw(Rect(0, 0, FitWidth, FitHeight), &decoded);
+    FThumbnail = std::make_unique<TJPEGImage>();
+    FThumbnail->Assign(thumbnail);
+    KeptPictures::Touch(this);
+}
+
+// Empties the picture quietly: what it showed stays on the screen until the
+// panel paints again, which draws it anew.
+void TThumbPanelEx::LetPictureGo()
+{
+    TPicture* picture = image->Picture();
+    const TNotifyEvent onChange = picture->OnChange();
+    picture->SetOnChange(nullptr);
+    picture->SetGraphic(nullptr);
+    picture->SetOnChange(onChange);
+}
+
+void TThumbPanelEx::RestorePicture()
+{
+    if (image->Picture()->Graphic() != nullptr) {
+        KeptPictures::Touch(this);
+        return;
+    }
+    TBitmap decoded;
+    FThumbnail->DecodeInto(&decoded);
+    TCanvasLock lock(image->Canvas());
+    image->Canvas()->StretchDraw(Rect(0, 0, FitWidth, FitHeight), &decoded);
+    KeptPictures::Touch(this);
+}
+
 void TThumbPanelEx::DrawBuiltGraphic(TInfoList* record)
 {
     FImageFileName = record->FileName;
@@ -332,11 +382,10 @@ void TThumbPanelEx::DrawBuiltGraphic(TInfoList* record)
     TRepaintDuringLoad repaint(Repaint);
     CalcImageSize(Width() - 2 * Margin, Height() - 3 * Margin, ImageWidth(), ImageHeight());
     PlaceImage();
-    TCanvasLock lock(image->Canvas());
     // The thumbnail is the picture already shrunk to about the fitted size.
     record->Jpeg->SetScale(jsFullSize);
     record->Jpeg->SetPerformance(jpBestSpeed);
-    image->Canvas()->StretchDraw(Rect(0, 0, FitWidth, FitHeight), record->Jpeg);
+    DrawThumbnail(record->Jpeg);
     Application->ProcessMessages();
 }
 
@@ -356,8 +405,7 @@ void TThumbPanelEx::DrawCacheGraphic(TInfoList* record)
     record->Jpeg->SetPerformance(jpBestSpeed);
     Application->ProcessMessages();
     PlaceImage();
-    TCanvasLock lock(image->Canvas());
-    image->Canvas()->StretchDraw(Rect(0, 0, FitWidth, FitHeight), record->Jpeg);
+    DrawThumbnail(record->Jpeg);
     Application->ProcessMessages();
 }
 

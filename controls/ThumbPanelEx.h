@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/Types.h"
+#include "controls/KeptPictures.h"
 #include "graphics/Graphics.h"
 #include "widgets/Controls.h"
 #include "widgets/ExtCtrls.h"
 #include "widgets/WindowProcs.h"
 
 class TImage;
+class TJPEGImage;
 class TLabel;
 struct TInfoList;
 
@@ -33,7 +36,11 @@ enum TScaleQuality : uint8_t { sqBest, sqFine, sqNormal, sqWorse };
 // An owner's handler may destroy the panel or throw: the panel then touches
 // nothing of itself afterwards, and a drag that goes on keeps its
 // interception until it ends.
-class TThumbPanelEx : public TPanel {
+//
+// A picture drawn from a record's thumbnail is among the KeptPictures: the
+// panel keeps the thumbnail (sharing its bytes with the record), and when
+// its picture was let go, draws it again the next time the panel paints.
+class TThumbPanelEx : public TPanel, private KeptPictures::TKeeper {
 public:
     explicit TThumbPanelEx(TComponent* owner);
     ~TThumbPanelEx() override;
@@ -111,6 +118,12 @@ private:
     // Places and sizes the picture control for FitWidth x FitHeight, with a
     // new drawing surface when the size changed.
     void PlaceImage();
+    // Draws the thumbnail fitted on the picture, decoded at its own settings,
+    // and keeps a copy of it. Decoding errors reach the caller.
+    void DrawThumbnail(TJPEGImage* thumbnail);
+    void LetPictureGo() override;
+    // Draws a picture that was let go again from the kept thumbnail.
+    void RestorePicture();
 
     // Fields in the component's declared order; the access changes with them.
     TColor FFrameColor = 0;
@@ -159,6 +172,11 @@ public:
     // Right-button drag: 0 idle, 1 begun, 2 intercepted.
     uint8_t DragState = 0;
     TImage* image = nullptr;
+
+private:
+    // The thumbnail the picture was drawn from; null for a picture decoded
+    // from the image file.
+    std::unique_ptr<TJPEGImage> FThumbnail;
 };
 
 namespace ThumbPanelEx {

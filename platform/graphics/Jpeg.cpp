@@ -436,7 +436,7 @@ void TJPEGImage::Assign(TPersistent* source)
 {
     if (source == this) return;
     if (!source) {
-        FData.clear();
+        FData.reset();
         FSource.reset();
         FDecoded.reset();
         FWidth = FHeight = 0;
@@ -447,7 +447,7 @@ void TJPEGImage::Assign(TPersistent* source)
             bitmap = std::make_unique<TBitmap>();
             bitmap->Assign(jpeg->FSource.get());
         }
-        FData = jpeg->FData;
+        FData = jpeg->FData;  // shared: the bytes never change once held
         FSource = std::move(bitmap);
         FDecoded.reset();
         FWidth = jpeg->FWidth;
@@ -464,7 +464,7 @@ void TJPEGImage::Assign(TPersistent* source)
         auto bitmap = std::make_unique<TBitmap>();
         bitmap->Assign(source24);
         bitmap->SetPixelFormat(pf24bit);
-        FData.clear();
+        FData.reset();
         FDecoded.reset();
         FWidth = bitmap->Width();
         FHeight = bitmap->Height();
@@ -489,7 +489,7 @@ void TJPEGImage::Draw(TCanvas* canvas, const TRect& rect)
     Bitmap()->Draw(canvas, rect);
 }
 
-bool TJPEGImage::GetEmpty() const { return FData.empty() && !FSource; }
+bool TJPEGImage::GetEmpty() const { return !HasData() && !FSource; }
 
 void TJPEGImage::SetWidth(int) { throw EInvalidGraphic("Cannot change the size of a JPEG image"); }
 
@@ -502,7 +502,7 @@ void TJPEGImage::LoadFromStream(TStream* stream)
     if (!data.empty()) stream->ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
     int width = 0, height = 0;
     ReadHeader(data, width, height);
-    FData = std::move(data);
+    FData = std::make_shared<const std::vector<uint8_t>>(std::move(data));
     FSource.reset();
     FDecoded.reset();
     FWidth = width;
@@ -513,7 +513,7 @@ void TJPEGImage::LoadFromStream(TStream* stream)
 void TJPEGImage::SaveToStream(TStream* stream)
 {
     JPEGNeeded();
-    if (!FData.empty()) stream->WriteBuffer(FData.data(), static_cast<int64_t>(FData.size()));
+    if (HasData()) stream->WriteBuffer(FData->data(), static_cast<int64_t>(FData->size()));
 }
 
 void TJPEGImage::LoadFromClipboardFormat(uint16_t, THandle, HPALETTE) {}
@@ -522,8 +522,9 @@ void TJPEGImage::SaveToClipboardFormat(uint16_t&, THandle&, HPALETTE&) {}
 
 void TJPEGImage::JPEGNeeded()
 {
-    if (!FData.empty() || !FSource) return;
-    FData = Encode(*FSource, TEncodeSettings{FCompressionQuality, FGrayscale, FProgressiveEncoding});
+    if (HasData() || !FSource) return;
+    FData = std::make_shared<const std::vector<uint8_t>>(
+        Encode(*FSource, TEncodeSettings{FCompressionQuality, FGrayscale, FProgressiveEncoding}));
     FSource.reset();
 }
 
@@ -543,10 +544,10 @@ void TJPEGImage::DecodeInto(TBitmap* bitmap)
     FDecodeWarning.clear();
     if (FSource)
         bitmap->Assign(FSource.get());
-    else if (FData.empty())
+    else if (!HasData())
         bitmap->SetSize(0, 0);
     else
-        Decode(FData, TDecodeSettings{FScale, FPerformance, FPixelFormat, FGrayscale, FSmoothing}, *bitmap,
+        Decode(*FData, TDecodeSettings{FScale, FPerformance, FPixelFormat, FGrayscale, FSmoothing}, *bitmap,
                FDecodeWarning);
 }
 

@@ -31,7 +31,7 @@ DECLARE_EXCEPTION(EJPEG, EInvalidGraphic);
 
 // A JPEG picture. It keeps the compressed bytes as they were loaded, or a
 // bitmap given with Assign until something needs the bytes (JPEGNeeded,
-// SaveToStream). Drawing decodes once at the current Scale, Performance,
+// SaveToStream); images assigned from one another share the bytes. Drawing decodes once at the current Scale, Performance,
 // PixelFormat, Grayscale and Smoothing, and keeps the result until one of
 // them changes. Registered with TPicture for .jpg and .jpeg.
 class TJPEGImage : public TGraphic {
@@ -103,8 +103,10 @@ protected:
 private:
     // Drops the decoded picture after a change of a decoding setting.
     void DecodingChanged();
+    bool HasData() const { return FData && !FData->empty(); }
 
-    std::vector<uint8_t> FData;
+    // Shared by the images assigned from one another.
+    std::shared_ptr<const std::vector<uint8_t>> FData;
     std::unique_ptr<TBitmap> FSource;   // assigned, not compressed yet
     std::unique_ptr<TBitmap> FDecoded;  // at the current settings
     String FDecodeWarning;

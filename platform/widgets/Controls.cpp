@@ -3,7 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "base/Exceptions.h"
 #include "graphics/Canvas.h"
@@ -268,6 +270,8 @@ void TControl::SetAlign(TAlign align)
     if (align == FAlign)
         return;
     FAlign = align;
+    if (FParent != nullptr)
+        FParent->AlignChanged(this);
     NotifyParent();
 }
 
@@ -451,6 +455,7 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl()
 {
+    FDestroying = true;
     while (!FControls.empty())
         delete FControls.back();
 }
@@ -465,28 +470,40 @@ TControl* TWinControl::Controls(int index) const
 void TWinControl::InsertControl(TControl* control)
 {
     FControls.push_back(control);
-    ControlsChanged();
+    AlignChanged(control);
+    ControlInserted(control);
 }
 
+// From the back: the controls destroyed first are usually the last added.
 void TWinControl::RemoveControl(TControl* control)
 {
-    for (auto it = FControls.begin(); it != FControls.end(); ++it) {
-        if (*it == control) {
-            FControls.erase(it);
-            control->FParent = nullptr;
-            ControlsChanged();
-            return;
-        }
-    }
+    const auto it = std::find(FControls.rbegin(), FControls.rend(), control);
+    if (it == FControls.rend())
+        return;
+    FControls.erase(std::next(it).base());
+    FClientAligned.erase(std::remove(FClientAligned.begin(), FClientAligned.end(), control), FClientAligned.end());
+    control->FParent = nullptr;
+    if (!FDestroying)
+        ControlsChanged();
+}
+
+void TWinControl::AlignChanged(TControl* control)
+{
+    FClientAligned.erase(std::remove(FClientAligned.begin(), FClientAligned.end(), control), FClientAligned.end());
+    if (control->Align() == alClient)
+        FClientAligned.push_back(control);
 }
 
 void TWinControl::ControlsChanged() { AlignControls(); }
 
+void TWinControl::ControlInserted(TControl*) { ControlsChanged(); }
+
 void TWinControl::AlignControls()
 {
-    for (TControl* control : FControls)
-        if (control->Align() == alClient)
-            control->SetBounds(0, 0, ClientWidth(), ClientHeight());
+    // A copy: placing a control may change the list.
+    const std::vector<TControl*> aligned = FClientAligned;
+    for (TControl* control : aligned)
+        control->SetBounds(0, 0, ClientWidth(), ClientHeight());
 }
 
 void TWinControl::Resize() { AlignControls(); }

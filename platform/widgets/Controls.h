@@ -246,8 +246,10 @@ public:
     TControl* Controls(int index) const;  // EListError
 
 protected:
-    // After a child was added, removed, moved, resized, shown or hidden.
+    // After a child was removed, moved, resized, shown or hidden.
     virtual void ControlsChanged();
+    // After a child was added; the base calls ControlsChanged.
+    virtual void ControlInserted(TControl* control);
     // Places the alClient children over the client area.
     void AlignControls();
 
@@ -262,6 +264,11 @@ private:
 
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
+    void AlignChanged(TControl* control);
 
     std::vector<TControl*> FControls;
+    // The alClient ones among them, so that aligning does not walk a parent
+    // of thousands of children.
+    std::vector<TControl*> FClientAligned;
+    bool FDestroying = false;
 };

@@ -27,7 +27,10 @@ public:
         FScrollArea = new TClientScrollArea(form);
         FScrollArea->setFrameShape(QFrame::NoFrame);
         FScrollArea->setWidgetResizable(false);
-        FScrollArea->setWidget(NewControlWidget(form));
+        QWidget* client = NewControlWidget(form);
+        // Growing with the controls placed on it repaints only what it gains.
+        client->setAttribute(Qt::WA_StaticContents);
+        FScrollArea->setWidget(client);
         layout->addWidget(FScrollArea);
     }
 
@@ -54,7 +57,7 @@ private:
         void resizeEvent(QResizeEvent* event) override
         {
             QScrollArea::resizeEvent(event);
-            FForm->UpdateScrollRange();
+            FForm->ApplyScrollRange();
         }
 
     private:
@@ -77,7 +80,7 @@ void TControlScrollBar::SetVisible(bool visible)
     if (visible == FVisible)
         return;
     FVisible = visible;
-    FForm->UpdateScrollRange();
+    FForm->ApplyScrollRange();
 }
 
 int TControlScrollBar::Position() const
@@ -192,7 +195,7 @@ void TForm::SetMenu(TMainMenu* menu)
         layout->setMenuBar(menu->FMenuBar);
         menu->FMenuBar->show();
     }
-    UpdateScrollRange();
+    ApplyScrollRange();
 }
 
 int TForm::MenuBarHeight() const
@@ -221,7 +224,7 @@ bool TForm::CloseQuery()
 
 void TForm::ControlsChanged() { UpdateScrollRange(); }
 
-void TForm::Resize() { UpdateScrollRange(); }
+void TForm::Resize() { ApplyScrollRange(); }
 
 void TForm::TextChanged()
 {
@@ -229,25 +232,43 @@ void TForm::TextChanged()
         FWindow->setWindowTitle(QString::fromStdString(Caption()));
 }
 
+void TForm::ControlInserted(TControl* control)
+{
+    if (control->Visible() && control->Align() == alNone) {
+        FExtentRight = std::max(FExtentRight, control->Left() + control->Width());
+        FExtentBottom = std::max(FExtentBottom, control->Top() + control->Height());
+    }
+    ApplyScrollRange();
+}
+
+void TForm::UpdateScrollRange()
+{
+    if (FUpdatingRange)
+        return;
+    FExtentRight = 0;
+    FExtentBottom = 0;
+    for (int i = 0; i < ControlCount(); ++i) {
+        const TControl* control = Controls(i);
+        if (control->Visible() && control->Align() == alNone) {
+            FExtentRight = std::max(FExtentRight, control->Left() + control->Width());
+            FExtentBottom = std::max(FExtentBottom, control->Top() + control->Height());
+        }
+    }
+    ApplyScrollRange();
+}
+
 // The client area is the window below the menu bar less the scroll bars that
 // are needed; the scrolled widget spans the client area and every control
 // placed on it (only the client area's width when horizontal scrolling is
 // off). The scroll bars are switched explicitly so that ClientWidth and
 // ClientHeight are right before the window is ever laid out.
-void TForm::UpdateScrollRange()
+void TForm::ApplyScrollRange()
 {
     if (FScrollArea == nullptr || FUpdatingRange)
         return;
     FUpdatingRange = true;
-    int right = 0;
-    int bottom = 0;
-    for (int i = 0; i < ControlCount(); ++i) {
-        const TControl* control = Controls(i);
-        if (control->Visible() && control->Align() == alNone) {
-            right = std::max(right, control->Left() + control->Width());
-            bottom = std::max(bottom, control->Top() + control->Height());
-        }
-    }
+    const int right = FExtentRight;
+    const int bottom = FExtentBottom;
     const int extent = FScrollArea->verticalScrollBar()->sizeHint().width();
     int width = Width();
     int height = Height() - MenuBarHeight();

@@ -90,6 +90,8 @@ protected:
     QWidget* ClientWidget() override;
     bool IsTopLevel() const override { return true; }
     void ControlsChanged() override;
+    // Widens the scroll range by the new control alone.
+    void ControlInserted(TControl* control) override;
     void Resize() override;
     void TextChanged() override;
 
@@ -98,7 +100,9 @@ private:
     friend class TMainMenu;
     friend class TFormWindow;
 
+    // Measures the extent of the controls anew, then applies it.
     void UpdateScrollRange();
+    void ApplyScrollRange();
     int MenuBarHeight() const;
     void ApplyWindowFlags();
 
@@ -111,6 +115,9 @@ private:
     TControlScrollBar FVertScrollBar{this};
     int FClientWidth = 0;
     int FClientHeight = 0;
+    // Right and bottom edges of the visible, unaligned controls.
+    int FExtentRight = 0;
+    int FExtentBottom = 0;
     bool FUpdatingRange = false;
 };
 
