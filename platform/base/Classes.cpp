@@ -1,6 +1,7 @@
 #include "base/Classes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <typeinfo>
@@ -79,11 +80,13 @@ void TComponent::InsertComponent(TComponent* component)
     component->FOwner = this;
 }
 
+// From the back: components mostly go in the reverse order of their making,
+// so an owner of thousands finds each at once.
 void TComponent::RemoveComponent(TComponent* component)
 {
-    const auto found = std::find(FComponents.begin(), FComponents.end(), component);
-    if (found != FComponents.end()) {
-        FComponents.erase(found);
+    const auto found = std::find(FComponents.rbegin(), FComponents.rend(), component);
+    if (found != FComponents.rend()) {
+        FComponents.erase(std::next(found).base());
         component->FOwner = nullptr;
     }
 }

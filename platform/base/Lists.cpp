@@ -158,14 +158,19 @@ int TStringList::IndexOf(const String& s) const
 
 void TStringList::Sort()
 {
-    if (Count() > 1)
-        QuickSort(0, Count() - 1);
+    if (Count() < 2)
+        return;
+    std::vector<TTextSortKey> keys;
+    keys.reserve(FItems.size());
+    for (const Item& item : FItems)
+        keys.push_back(AnsiTextSortKey(item.Text));
+    QuickSort(0, Count() - 1, keys);
 }
 
 // Hoare partition around the middle item. P tracks where the pivot item
 // itself is, so that the scans always compare against the same text and stop
-// at it at the latest.
-void TStringList::QuickSort(int left, int right)
+// at it at the latest. The keys move with their items.
+void TStringList::QuickSort(int left, int right, std::vector<TTextSortKey>& keys)
 {
     int i;
     do {
@@ -173,13 +178,15 @@ void TStringList::QuickSort(int left, int right)
         int j = right;
         int p = left + (right - left) / 2;
         do {
-            while (AnsiCompareText(FItems[static_cast<size_t>(i)].Text, FItems[static_cast<size_t>(p)].Text) < 0)
+            while (keys[static_cast<size_t>(i)] < keys[static_cast<size_t>(p)])
                 ++i;
-            while (AnsiCompareText(FItems[static_cast<size_t>(j)].Text, FItems[static_cast<size_t>(p)].Text) > 0)
+            while (keys[static_cast<size_t>(p)] < keys[static_cast<size_t>(j)])
                 --j;
             if (i <= j) {
-                if (i != j)
+                if (i != j) {
                     std::swap(FItems[static_cast<size_t>(i)], FItems[static_cast<size_t>(j)]);
+                    std::swap(keys[static_cast<size_t>(i)], keys[static_cast<size_t>(j)]);
+                }
                 if (p == i)
                     p = j;
                 else if (p == j)
@@ -189,7 +196,7 @@ void TStringList::QuickSort(int left, int right)
             }
         } while (i <= j);
         if (left < j)
-            QuickSort(left, j);
+            QuickSort(left, j, keys);
         left = i;
     } while (i < right);
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/SysUtils.h"
 #include "base/Types.h"
 
 class TObject;
@@ -59,6 +60,6 @@ private:
         TObject* Object = nullptr;
     };
     void CheckIndex(int index) const;
-    void QuickSort(int left, int right);
+    void QuickSort(int left, int right, std::vector<TTextSortKey>& keys);
     std::vector<Item> FItems;
 };

@@ -115,6 +115,26 @@ int AnsiCompareText(const String& a, const String& b)
     }
 }
 
+// One collation key for each NUL-separated piece: comparing the pieces' keys
+// in turn, a text with fewer pieces first, is what AnsiCompareText does.
+TTextSortKey AnsiTextSortKey(const String& s)
+{
+    const locale_t locale = UserLocale();
+    const std::wstring folded = FoldedWide(s, locale);
+    TTextSortKey key;
+    size_t begin = 0;
+    for (;;) {
+        const wchar_t* piece = folded.c_str() + begin;
+        std::wstring transformed(wcsxfrm_l(nullptr, piece, 0, locale) + 1, L'\0');
+        transformed.resize(wcsxfrm_l(transformed.data(), piece, transformed.size(), locale));
+        key.push_back(std::move(transformed));
+        const size_t end = folded.find(L'\0', begin);
+        if (end == std::wstring::npos)
+            return key;
+        begin = end + 1;
+    }
+}
+
 String IntToStr(int64_t value)
 {
     return std::to_string(value);

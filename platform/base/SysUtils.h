@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/Types.h"
 
 // Text and file-name routines. The path separator is '/'.
@@ -20,6 +23,10 @@ String UpperCase(const String& s);
 
 // Case-insensitive comparison in the user's locale: < 0, 0 or > 0.
 int AnsiCompareText(const String& a, const String& b);
+// A key whose plain comparison orders texts as AnsiCompareText does, for
+// sorting many texts without folding and collating each at every step.
+using TTextSortKey = std::vector<std::wstring>;
+TTextSortKey AnsiTextSortKey(const String& s);
 
 String IntToStr(int64_t value);
 

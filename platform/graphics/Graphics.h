@@ -103,6 +103,10 @@ struct TRect {
     {
         return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom;
     }
+    bool Intersects(const TRect& o) const
+    {
+        return Left < o.Right && o.Left < Right && Top < o.Bottom && o.Top < Bottom;
+    }
     bool operator==(const TRect& o) const
     {
         return Left == o.Left && Top == o.Top && Right == o.Right && Bottom == o.Bottom;

@@ -12,6 +12,20 @@ QWidget* NewControlWidget(TControl* control);
 // The control whose window holds widget, or null.
 TControl* ControlOfWidget(QWidget* widget);
 
+// While one lives, the windows paint what is invalid at once (Update)
+// rather than at most once a frame.
+class TPaintNow {
+public:
+    TPaintNow() { ++Depth; }
+    ~TPaintNow() { --Depth; }
+    TPaintNow(const TPaintNow&) = delete;
+    TPaintNow& operator=(const TPaintNow&) = delete;
+    static bool Active() { return Depth > 0; }
+
+private:
+    static inline int Depth = 0;
+};
+
 // Starts following the mouse for the capture (widgets/Capture.h); needs the
 // windowing system.
 void WatchMouse();

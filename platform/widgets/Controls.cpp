@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <optional>
 
 #include "base/Exceptions.h"
 #include "graphics/Canvas.h"
@@ -24,13 +25,17 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         std::exception_ptr error;
         {
             QPainter painter(this);
             try {
                 FControl->PaintWith(&painter);
+                if (auto* parent = dynamic_cast<TWinControl*>(FControl)) {
+                    const QRect area = event->rect();
+                    parent->PaintGraphicControls(&painter, Bounds(area.x(), area.y(), area.width(), area.height()));
+                }
             } catch (...) {
                 error = std::current_exception();
             }
@@ -55,14 +60,20 @@ protected:
         if (!ButtonOf(event->button(), button))
             return;
         const QPoint p = event->position().toPoint();
-        CallGuarded(FControl, [&] { FControl->HandleMouseUp(button, ShiftOf(event), p.x(), p.y()); });
+        TControl* target = Receiver(p);
+        if (event->buttons() == Qt::NoButton)
+            FPressed.reset();
+        const TPoint at = Local(target, p);
+        CallGuarded(target, [&] { target->HandleMouseUp(button, ShiftOf(event), at.X, at.Y); });
     }
 
     void mouseMoveEvent(QMouseEvent* event) override
     {
         event->accept();
         const QPoint p = event->position().toPoint();
-        CallGuarded(FControl, [&] { FControl->MouseMove(ShiftOf(event), p.x(), p.y()); });
+        TControl* target = Receiver(p);
+        const TPoint at = Local(target, p);
+        CallGuarded(target, [&] { target->MouseMove(ShiftOf(event), at.X, at.Y); });
     }
 
 private:
@@ -77,9 +88,29 @@ private:
         if (!ButtonOf(event->button(), button))
             return;
         const QPoint p = event->position().toPoint();
-        CallGuarded(FControl, [&] {
-            FControl->HandleMouseDown(button, ShiftOf(event), p.x(), p.y(), doubleClick);
-        });
+        TControl* target = Receiver(p);
+        FPressed = TPressed{target, target->Lifetime()};
+        const TPoint at = Local(target, p);
+        CallGuarded(target, [&] { target->HandleMouseDown(button, ShiftOf(event), at.X, at.Y, doubleClick); });
+    }
+
+    // The graphic control that a held press belongs to, or the one under
+    // the point, or the window's own control.
+    TControl* Receiver(const QPoint& p) const
+    {
+        if (FPressed && !FPressed->Alive.expired())
+            return FPressed->Control;
+        if (auto* parent = dynamic_cast<TWinControl*>(FControl))
+            if (TControl* graphic = parent->GraphicControlAt(Point(p.x(), p.y())))
+                return graphic;
+        return FControl;
+    }
+
+    TPoint Local(const TControl* target, const QPoint& p) const
+    {
+        if (target == FControl)
+            return Point(p.x(), p.y());
+        return Point(p.x() - target->Left(), p.y() - target->Top());
     }
 
     static bool ButtonOf(Qt::MouseButton qtButton, TMouseButton& button)
@@ -106,7 +137,13 @@ private:
         return shift;
     }
 
+    struct TPressed {
+        TControl* Control;
+        std::weak_ptr<const bool> Alive;
+    };
+
     TControl* FControl;
+    std::optional<TPressed> FPressed;
 };
 
 QWidget* NewControlWidget(TControl* control) { return new TControlWidget(control); }
@@ -119,17 +156,22 @@ TControl* ControlOfWidget(QWidget* widget)
     return nullptr;
 }
 
+namespace {
+
+TWinControl* ParentOrRaise(TWinControl* parent)
+{
+    if (parent == nullptr)
+        throw EInvalidOperation("A graphic control without a parent has no place on the screen.");
+    return parent;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- TControl
 
-TControl::TControl(TComponent* owner)
-    : TComponent(owner), FCanvas(new TCanvas), FFont(new TFont)
-{
-    FFont->SetOnChange([this](TObject*) {
-        if (!FTakingParentFont)
-            FParentFont = false;
-        FontChanged();
-    });
-}
+TControl::TControl(TComponent* owner) : TComponent(owner) {}
+
+TControl::TControl(TComponent* owner, TGraphicTag) : TComponent(owner), FGraphic(true) {}
 
 TControl::~TControl()
 {
@@ -137,14 +179,40 @@ TControl::~TControl()
     if (FParent != nullptr)
         FParent->RemoveControl(this);
     delete FWidget;
-    delete FFont;
-    delete FCanvas;
+}
+
+TFont* TControl::Font() const
+{
+    if (FFont == nullptr) {
+        FFont = std::make_unique<TFont>();
+        if (FParentFont && FParent != nullptr) {
+            FTakingParentFont = true;
+            FFont->Assign(FParent->Font());
+            FTakingParentFont = false;
+        }
+        auto* self = const_cast<TControl*>(this);
+        FFont->SetOnChange([self](TObject*) {
+            if (!self->FTakingParentFont)
+                self->FParentFont = false;
+            self->FontChanged();
+        });
+    }
+    return FFont.get();
+}
+
+TCanvas* TControl::Canvas() const
+{
+    if (FCanvas == nullptr)
+        FCanvas = std::make_unique<TCanvas>();
+    return FCanvas.get();
 }
 
 QWidget* TControl::CreateWidget() { return new TControlWidget(this); }
 
 QWidget* TControl::Widget()
 {
+    if (FGraphic)
+        throw EInvalidOperation("A graphic control has no window of its own.");
     if (FWidget == nullptr) {
         Application->Initialize();
         WatchMouse();
@@ -167,15 +235,18 @@ void TControl::SetParent(TWinControl* parent)
     for (TControl* p = parent; p != nullptr; p = p->FParent)
         if (p == this)
             throw EInvalidOperation("A control cannot be its own parent.");
-    if (FParent != nullptr)
+    if (FParent != nullptr) {
+        InvalidateInParent();
         FParent->RemoveControl(this);
+    }
     FParent = parent;
     if (parent == nullptr) {
         if (FWidget != nullptr)
             FWidget->setParent(nullptr);
         return;
     }
-    Widget()->setParent(parent->ClientWidget());
+    if (!FGraphic)
+        Widget()->setParent(parent->ClientWidget());
     ApplyBounds();
     ApplyVisibility();
     ParentColorChanged();
@@ -188,6 +259,7 @@ void TControl::SetBounds(int left, int top, int width, int height)
     if (left == FLeft && top == FTop && width == FWidth && height == FHeight)
         return;
     const bool resized = width != FWidth || height != FHeight;
+    InvalidateInParent();
     FLeft = left;
     FTop = top;
     FWidth = width;
@@ -201,6 +273,7 @@ void TControl::SetBounds(int left, int top, int width, int height)
 // A window is placed by its frame's corner; the size is that of its inside.
 void TControl::ApplyBounds()
 {
+    InvalidateInParent();
     if (FWidget == nullptr)
         return;
     if (IsTopLevel()) {
@@ -224,12 +297,18 @@ void TControl::BoundsChangedBySystem(int left, int top, int width, int height)
 
 TPoint TControl::ClientToScreen(const TPoint& point)
 {
+    if (FGraphic)
+        return ParentOrRaise(FParent)->ClientToScreen(Point(point.X + FLeft, point.Y + FTop));
     const QPoint p = ClientWidget()->mapToGlobal(QPoint(point.X, point.Y));
     return Point(p.x(), p.y());
 }
 
 TPoint TControl::ScreenToClient(const TPoint& point)
 {
+    if (FGraphic) {
+        const TPoint p = ParentOrRaise(FParent)->ScreenToClient(point);
+        return Point(p.X - FLeft, p.Y - FTop);
+    }
     const QPoint p = ClientWidget()->mapFromGlobal(QPoint(point.X, point.Y));
     return Point(p.x(), p.y());
 }
@@ -245,6 +324,7 @@ void TControl::SetVisible(bool visible)
 
 void TControl::ApplyVisibility()
 {
+    InvalidateInParent();
     if (FWidget != nullptr)
         FWidget->setVisible(FVisible && (FParent != nullptr || IsTopLevel()));
 }
@@ -304,9 +384,10 @@ void TControl::SetParentFont(bool parentFont)
     ParentFontChanged();
 }
 
+// A font not made yet is made from the parent's when first read.
 void TControl::ParentFontChanged()
 {
-    if (!FParentFont || FParent == nullptr)
+    if (!FParentFont || FParent == nullptr || FFont == nullptr)
         return;
     FTakingParentFont = true;
     FFont->Assign(FParent->Font());
@@ -325,14 +406,31 @@ void TControl::SetHint(const String& hint) { FHint = hint; }
 
 void TControl::Invalidate()
 {
+    InvalidateInParent();
     if (FWidget != nullptr)
         FWidget->update();
 }
 
 void TControl::Update()
 {
-    if (FWidget != nullptr && FWidget->isVisible())
+    if (FGraphic) {
+        if (FParent != nullptr)
+            FParent->Update();
+        return;
+    }
+    if (FWidget != nullptr && FWidget->isVisible()) {
+        const TPaintNow now;
         FWidget->repaint();
+    }
+}
+
+void TControl::InvalidateInParent()
+{
+    if (!FGraphic || FParent == nullptr || !FParent->HandleAllocated())
+        return;
+    QWidget* area = FParent->ClientWidget();
+    if (area->isVisible())
+        area->update(FLeft, FTop, FWidth, FHeight);
 }
 
 void TControl::RepaintControl()
@@ -343,14 +441,15 @@ void TControl::RepaintControl()
 
 void TControl::PaintWith(QPainter* painter)
 {
-    FCanvas->SetHandle(painter);
+    TCanvas* canvas = Canvas();
+    canvas->SetHandle(painter);
     try {
         Paint();
     } catch (...) {
-        FCanvas->SetHandle(nullptr);
+        canvas->SetHandle(nullptr);
         throw;
     }
-    FCanvas->SetHandle(nullptr);
+    canvas->SetHandle(nullptr);
 }
 
 void TControl::Paint() {}
@@ -470,6 +569,8 @@ TControl* TWinControl::Controls(int index) const
 void TWinControl::InsertControl(TControl* control)
 {
     FControls.push_back(control);
+    if (!control->HasWindow())
+        FGraphicControls.push_back(control);
     AlignChanged(control);
     ControlInserted(control);
 }
@@ -482,6 +583,8 @@ void TWinControl::RemoveControl(TControl* control)
         return;
     FControls.erase(std::next(it).base());
     FClientAligned.erase(std::remove(FClientAligned.begin(), FClientAligned.end(), control), FClientAligned.end());
+    FGraphicControls.erase(std::remove(FGraphicControls.begin(), FGraphicControls.end(), control),
+                           FGraphicControls.end());
     control->FParent = nullptr;
     if (!FDestroying)
         ControlsChanged();
@@ -495,6 +598,33 @@ void TWinControl::AlignChanged(TControl* control)
 }
 
 void TWinControl::ControlsChanged() { AlignControls(); }
+
+TControl* TWinControl::GraphicControlAt(const TPoint& point) const
+{
+    for (auto it = FGraphicControls.rbegin(); it != FGraphicControls.rend(); ++it)
+        if ((*it)->Visible() && (*it)->BoundsRect().Contains(point))
+            return *it;
+    return nullptr;
+}
+
+void TWinControl::PaintGraphicControls(QPainter* painter, const TRect& area)
+{
+    for (TControl* control : FGraphicControls) {
+        const TRect bounds = control->BoundsRect();
+        if (!control->Visible() || bounds.IsEmpty() || !bounds.Intersects(area))
+            continue;
+        painter->save();
+        painter->translate(bounds.Left, bounds.Top);
+        painter->setClipRect(0, 0, bounds.Width(), bounds.Height(), Qt::IntersectClip);
+        try {
+            control->PaintWith(painter);
+        } catch (...) {
+            painter->restore();
+            throw;
+        }
+        painter->restore();
+    }
+}
 
 void TWinControl::ControlInserted(TControl*) { ControlsChanged(); }
 

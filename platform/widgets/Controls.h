@@ -53,8 +53,9 @@ using TEndDragEvent = std::function<void(TObject* sender, TObject* target, int x
 // A window handle: an opaque value naming one control's window; 0 is none.
 using HWND = std::uintptr_t;
 
-// A visual control. Each control is shown through one window of its own,
-// placed in its parent's client area; a control without a parent is never
+// A visual control. A windowed control is shown through one window of its
+// own, placed in its parent's client area; a graphic control (TGraphicControl)
+// has none and is painted by its parent. A control without a parent is never
 // shown. Position and size are in the parent's client coordinates.
 //
 // Painting: the windowing system asks for it, and the control's virtual
@@ -106,8 +107,10 @@ public:
     void SetColor(TColor color);
     bool ParentColor() const { return FParentColor; }
     void SetParentColor(bool parentColor);
-    TFont* Font() const { return FFont; }
-    void SetFont(TFont* font) { FFont->Assign(font); }
+    // Made on first use, from the parent's while ParentFont holds: a control
+    // whose font nobody reads costs no font.
+    TFont* Font() const;
+    void SetFont(TFont* font) { Font()->Assign(font); }
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool parentFont);
 
@@ -127,11 +130,14 @@ public:
     void RepaintControl();
 
     // Valid during Paint; outside it, drawing raises EInvalidOperation.
-    TCanvas* Canvas() const { return FCanvas; }
+    TCanvas* Canvas() const;
 
-    // The control's window, made now if it does not exist yet.
+    // The control's window, made now if it does not exist yet;
+    // EInvalidOperation for a graphic control.
     HWND Handle();
     bool HandleAllocated() const { return FWidget != nullptr; }
+    // False for a graphic control.
+    bool HasWindow() const { return !FGraphic; }
 
     // Starts a drag with this control as its source: at once, or when the
     // mouse has moved DragThreshold pixels. A call while a drag runs does
@@ -150,6 +156,10 @@ public:
     TEndDragEvent OnEndDrag;
 
 protected:
+    struct TGraphicTag {};
+    // A control without a window of its own.
+    TControl(TComponent* owner, TGraphicTag);
+
     virtual void Paint();
     virtual void Click();
     virtual void DblClick();
@@ -209,6 +219,8 @@ private:
 
     void ApplyBounds();
     void ApplyVisibility();
+    // A graphic control's area in its parent's window needs painting.
+    void InvalidateInParent();
     void PaintWith(QPainter* painter);
     void NotifyParent();
     void HandleMouseDown(TMouseButton button, TShiftState shift, int x, int y, bool dbl);
@@ -216,8 +228,9 @@ private:
 
     TWinControl* FParent = nullptr;
     QWidget* FWidget = nullptr;
-    TCanvas* FCanvas;
-    TFont* FFont;
+    const bool FGraphic = false;
+    mutable std::unique_ptr<TCanvas> FCanvas;
+    mutable std::unique_ptr<TFont> FFont;
     int FLeft = 0;
     int FTop = 0;
     int FWidth = 0;
@@ -228,7 +241,7 @@ private:
     TColor FColor = clBtnFace;
     bool FParentColor = true;
     bool FParentFont = true;
-    bool FTakingParentFont = false;
+    mutable bool FTakingParentFont = false;
     bool FClicked = false;
     String FText;
     String FHint;
@@ -244,6 +257,10 @@ public:
 
     int ControlCount() const { return static_cast<int>(FControls.size()); }
     TControl* Controls(int index) const;  // EListError
+
+    // The topmost visible graphic child that holds the point, given in the
+    // client coordinates; null when none does.
+    TControl* GraphicControlAt(const TPoint& point) const;
 
 protected:
     // After a child was removed, moved, resized, shown or hidden.
@@ -262,13 +279,28 @@ protected:
 private:
     friend class TControl;
 
+    friend class TControlWidget;
+
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
     void AlignChanged(TControl* control);
+    // Over the client area, in the order they were added, within `area`.
+    void PaintGraphicControls(QPainter* painter, const TRect& area);
 
     std::vector<TControl*> FControls;
     // The alClient ones among them, so that aligning does not walk a parent
     // of thousands of children.
     std::vector<TControl*> FClientAligned;
+    std::vector<TControl*> FGraphicControls;
     bool FDestroying = false;
+};
+
+// A control without a window of its own (an image, a label). Its parent
+// paints it over the parent's own client area, after the parent and in the
+// order the graphic controls were added, and passes it the mouse input over
+// it; a press keeps the input of the buttons held with it until they are
+// all released. Windowed siblings lie above it.
+class TGraphicControl : public TControl {
+public:
+    explicit TGraphicControl(TComponent* owner) : TControl(owner, TGraphicTag{}) {}
 };

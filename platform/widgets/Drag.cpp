@@ -49,10 +49,15 @@ struct TDragSession {
 // leaves them a session to look at.
 std::shared_ptr<TDragSession> Current;
 
+// The control under the point: a windowed one, or a graphic control on it.
 TControl* ControlAt(TPoint screen)
 {
     QWidget* widget = QApplication::widgetAt(screen.X, screen.Y);
-    return widget != nullptr ? ControlOfWidget(widget) : nullptr;
+    TControl* control = widget != nullptr ? ControlOfWidget(widget) : nullptr;
+    if (auto* parent = dynamic_cast<TWinControl*>(control))
+        if (TControl* graphic = parent->GraphicControlAt(parent->ScreenToClient(screen)))
+            return graphic;
+    return control;
 }
 
 // The target's answer; the machinery offers acceptance, the target may

@@ -86,7 +86,7 @@ void TPanel::Paint()
 
 // ---------------------------------------------------------------- TImage
 
-TImage::TImage(TComponent* owner) : TControl(owner), FPicture(new TPicture)
+TImage::TImage(TComponent* owner) : TGraphicControl(owner), FPicture(new TPicture)
 {
     SetBounds(0, 0, 105, 105);
     FPicture->SetOnChange([this](TObject*) { Invalidate(); });

@@ -35,7 +35,7 @@ private:
 // Shows a picture at its top-left corner. Drawing on Canvas() draws on the
 // picture's bitmap; an empty picture is first given a 24-bit bitmap of the
 // control's size.
-class TImage : public TControl {
+class TImage : public TGraphicControl {
 public:
     explicit TImage(TComponent* owner);
     ~TImage() override;

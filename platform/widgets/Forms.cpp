@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -37,6 +39,28 @@ public:
     QScrollArea* ScrollArea() const { return FScrollArea; }
 
 protected:
+    // The window paints at most once a frame: a load that pumps messages
+    // for every control it adds would otherwise paint for each of them.
+    // Update (TPaintNow) paints at once.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && !TPaintNow::Active()) {
+            const qint64 wait = FrameInterval - FSincePaint.elapsed();
+            if (FSincePaint.isValid() && wait > 0) {
+                if (!FPaintPending) {
+                    FPaintPending = true;
+                    QTimer::singleShot(int(wait), this, [this] {
+                        FPaintPending = false;
+                        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+                    });
+                }
+                return true;
+            }
+            FSincePaint.start();
+        }
+        return QWidget::event(event);
+    }
+
     // The close box, the window manager or Close: the form decides, and hides
     // itself when it may close.
     void closeEvent(QCloseEvent* event) override
@@ -69,8 +93,12 @@ private:
         FForm->BoundsChangedBySystem(x(), y(), width(), height());
     }
 
+    static constexpr qint64 FrameInterval = 16;  // milliseconds
+
     TForm* FForm;
     QScrollArea* FScrollArea;
+    QElapsedTimer FSincePaint;
+    bool FPaintPending = false;
 };
 
 // ---------------------------------------------------------------- TControlScrollBar
@@ -90,6 +118,14 @@ int TControlScrollBar::Position() const
     const QScrollBar* bar = FVertical ? FForm->FScrollArea->verticalScrollBar()
                                       : FForm->FScrollArea->horizontalScrollBar();
     return bar->value();
+}
+
+void TControlScrollBar::SetPosition(int position)
+{
+    if (FForm->FScrollArea == nullptr)
+        return;
+    QScrollBar* bar = FVertical ? FForm->FScrollArea->verticalScrollBar() : FForm->FScrollArea->horizontalScrollBar();
+    bar->setValue(position);
 }
 
 bool TControlScrollBar::IsScrollBarVisible() const

@@ -37,8 +37,10 @@ public:
     explicit TControlScrollBar(TForm* form) : FForm(form) {}
     bool Visible() const { return FVisible; }
     void SetVisible(bool visible);
-    // Where the client area is scrolled to, in pixels.
+    // Where the client area is scrolled to, in pixels; kept within the
+    // scroll range.
     int Position() const;
+    void SetPosition(int position);
     // Whether the scroll bar is on screen now.
     bool IsScrollBarVisible() const;
 

@@ -53,9 +53,24 @@ Qt::KeyboardModifiers QtModifiers(TShiftState shift)
     return keys;
 }
 
+// The nearest control with a window of its own, from a graphic control up
+// through its parents; x and y move into its client coordinates.
+TControl* Windowed(TControl* control, int& x, int& y)
+{
+    while (!control->HasWindow()) {
+        x += control->Left();
+        y += control->Top();
+        control = control->Parent();
+        if (control == nullptr)
+            throw EInvalidOperation("A graphic control without a parent gets no input.");
+    }
+    return control;
+}
+
 // The deepest window under the point, or the grabbing one.
 QWidget* Target(TControl* control, int x, int y, QPoint& global)
 {
+    control = Windowed(control, x, y);
     QWidget* client = TWidgetAccess::ClientWidget(control);
     global = client->mapToGlobal(QPoint(x, y));
     if (Grabber)
@@ -156,7 +171,8 @@ void SimulateWheel(TControl* control, int x, int y, int delta)
 
 void SimulateEscapeKey(TControl* control)
 {
-    QWidget* target = TWidgetAccess::ClientWidget(control);
+    int x = 0, y = 0;
+    QWidget* target = TWidgetAccess::ClientWidget(Windowed(control, x, y));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);

@@ -2,7 +2,7 @@
 
 #include "graphics/Canvas.h"
 
-TLabel::TLabel(TComponent* owner) : TControl(owner) { SetBounds(0, 0, 65, 17); }
+TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 65, 17); }
 
 void TLabel::SetAutoSize(bool autoSize)
 {

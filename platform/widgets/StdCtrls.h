@@ -5,8 +5,8 @@
 // A line of text in the control's font. With AutoSize (the default) the label
 // takes the size of its caption whenever the caption or the font changes;
 // an empty caption still takes the height of a line. A label without a
-// parent is never shown and has no window.
-class TLabel : public TControl {
+// parent is never shown.
+class TLabel : public TGraphicControl {
 public:
     explicit TLabel(TComponent* owner);
 

@@ -51,6 +51,25 @@ TEST_F(FormScrollTest, WheelScrollsTheClientArea)
     EXPECT_GT(Form->VertScrollBar()->Position(), 0);
 }
 
+// The range reaches the lowest control: it grows with each control added
+// and shrinks when the lowest goes, and the position stays within it.
+TEST_F(FormScrollTest, RangeFollowsTheLowestControlAndBoundsThePosition)
+{
+    AddPanel(8, 8);
+    TPanel* lowest = nullptr;
+    for (int top = 100; top <= 1000; top += 100)
+        lowest = AddPanel(8, top);
+    Application->ProcessMessages();
+    Form->VertScrollBar()->SetPosition(100000);
+    EXPECT_EQ(Form->VertScrollBar()->Position(), 1050 - Form->ClientHeight());
+
+    delete lowest;
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->VertScrollBar()->Position(), 950 - Form->ClientHeight());
+    Form->VertScrollBar()->SetPosition(-5);
+    EXPECT_EQ(Form->VertScrollBar()->Position(), 0);
+}
+
 struct HorzCase {
     bool HorzVisible;
     bool ExpectBar;

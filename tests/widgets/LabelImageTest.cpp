@@ -21,12 +21,15 @@ TEST_F(LabelTest, LabelWithoutParentIsNeverShownAndHasNoWindow)
     delete label;
 }
 
+// A label is painted by its parent: it never gets a window of its own.
 TEST_F(LabelTest, LabelShowsOnceItHasAParentAndHidesWithoutOne)
 {
     auto* label = new TLabel(Form);
     label->SetCaption("Label");
     label->SetParent(Form);
-    EXPECT_TRUE(label->HandleAllocated());
+    EXPECT_FALSE(label->HasWindow());
+    EXPECT_FALSE(label->HandleAllocated());
+    EXPECT_THROW(label->Handle(), EInvalidOperation);
     EXPECT_TRUE(label->Showing());
     label->SetParent(nullptr);
     EXPECT_FALSE(label->Showing());

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "controls/KeptPictures.h"
+
+namespace {
+
+using KeptPictures::KeptPictureCount;
+
+struct TFakeKeeper : KeptPictures::TKeeper {
+    ~TFakeKeeper() { KeptPictures::Forget(this); }
+    void LetPictureGo() override { ++LetGo; }
+    int LetGo = 0;
+};
+
+class KeptPicturesTest : public ::testing::Test {
+protected:
+    // Keepers touched in order, the first the least recent.
+    void TouchNew(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            Keepers.push_back(std::make_unique<TFakeKeeper>());
+            KeptPictures::Touch(Keepers.back().get());
+        }
+    }
+
+    int LetGo(size_t index) const { return Keepers[index]->LetGo; }
+
+    std::vector<std::unique_ptr<TFakeKeeper>> Keepers;
+};
+
+TEST_F(KeptPicturesTest, TheLeastRecentGoesBeyondTheCount)
+{
+    TouchNew(KeptPictureCount);
+    EXPECT_EQ(KeptPictures::Count(), KeptPictureCount);
+    EXPECT_EQ(LetGo(0), 0);
+    TouchNew(2);
+    EXPECT_EQ(KeptPictures::Count(), KeptPictureCount);
+    EXPECT_EQ(LetGo(0), 1);
+    EXPECT_EQ(LetGo(1), 1);
+    EXPECT_EQ(LetGo(2), 0);
+    // One that let its picture go and draws it again is kept anew.
+    KeptPictures::Touch(Keepers[0].get());
+    EXPECT_EQ(LetGo(2), 1);
+    EXPECT_EQ(LetGo(0), 1);
+}
+
+TEST_F(KeptPicturesTest, TouchingMakesItTheMostRecent)
+{
+    TouchNew(KeptPictureCount);
+    KeptPictures::Touch(Keepers[0].get());
+    TouchNew(1);
+    EXPECT_EQ(LetGo(0), 0);
+    EXPECT_EQ(LetGo(1), 1);
+}
+
+TEST_F(KeptPicturesTest, ForgottenOnesTakeNoRoom)
+{
+    TouchNew(KeptPictureCount);
+    KeptPictures::Forget(Keepers[5].get());
+    KeptPictures::Forget(Keepers[5].get());  // twice is harmless
+    EXPECT_EQ(KeptPictures::Count(), KeptPictureCount - 1);
+    TouchNew(1);
+    for (size_t i = 0; i < Keepers.size(); ++i)
+        EXPECT_EQ(LetGo(i), 0) << i;
+    Keepers.clear();
+    EXPECT_EQ(KeptPictures::Count(), 0u);
+}
+
+}  // namespace
