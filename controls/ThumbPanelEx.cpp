@@ -331,16 +331,21 @@ void TThumbPanelEx::LoadGraphic()
     jpeg.reset();
 }
 
-// The record keeps no decoded copy: a grid of thousands of records would
+// The thumbnail keeps no decoded copy: a grid of thousands of records would
 // hold thousands of pictures.
-void TThumbPanelEx::DrawThumbnail(TJPEGImage* thumbnail)
+void TThumbPanelEx::PaintThumbnail(TJPEGImage* thumbnail)
 {
-    FThumbnail.reset();
-    KeptPictures::Forget(this);
     TCanvasLock lock(image->Canvas());
     TBitmap decoded;
     thumbnail->DecodeInto(&decoded);
     image->Canvas()->StretchDraw(Rect(0, 0, FitWidth, FitHeight), &decoded);
+}
+
+void TThumbPanelEx::DrawThumbnail(TJPEGImage* thumbnail)
+{
+    FThumbnail.reset();
+    KeptPictures::Forget(this);
+    PaintThumbnail(thumbnail);
     FThumbnail = std::make_unique<TJPEGImage>();
     FThumbnail->Assign(thumbnail);
     KeptPictures::Touch(this);
@@ -359,14 +364,8 @@ void TThumbPanelEx::LetPictureGo()
 
 void TThumbPanelEx::RestorePicture()
 {
-    if (image->Picture()->Graphic() != nullptr) {
-        KeptPictures::Touch(this);
-        return;
-    }
-    TBitmap decoded;
-    FThumbnail->DecodeInto(&decoded);
-    TCanvasLock lock(image->Canvas());
-    image->Canvas()->StretchDraw(Rect(0, 0, FitWidth, FitHeight), &decoded);
+    if (image->Picture()->Graphic() == nullptr)
+        PaintThumbnail(FThumbnail.get());
     KeptPictures::Touch(this);
 }
 

@@ -118,8 +118,10 @@ private:
     // Places and sizes the picture control for FitWidth x FitHeight, with a
     // new drawing surface when the size changed.
     void PlaceImage();
-    // Draws the thumbnail fitted on the picture, decoded at its own settings,
-    // and keeps a copy of it. Decoding errors reach the caller.
+    // Decodes the thumbnail at its own settings and draws it fitted on the
+    // picture. Decoding errors reach the caller.
+    void PaintThumbnail(TJPEGImage* thumbnail);
+    // PaintThumbnail, then keeps a copy of the thumbnail.
     void DrawThumbnail(TJPEGImage* thumbnail);
     void LetPictureGo() override;
     // Draws a picture that was let go again from the kept thumbnail.
