@@ -60,7 +60,8 @@ bool ThumbnailWhole(const TInfoList* record)
 void LoadCache()
 {
     CloseCacheStream(CacheStream);
-    CacheStream = new TFileStream(CacheFileName, fmOpenRead | fmShareCompat);
+    // Read ahead: a record is read field by field.
+    CacheStream = new TBufferedFileStream(CacheFileName, fmOpenRead | fmShareCompat);
     // Also for an empty file, so that every file of the folder counts as new.
     RetireAllRecords();
     const int64_t size = CacheStream->Size();

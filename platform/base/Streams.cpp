@@ -199,6 +199,86 @@ void TFileStream::SetSize(int64_t newSize)
     Seek(newSize, soBeginning);
 }
 
+// TBufferedFileStream
+
+int64_t TBufferedFileStream::Read(void* buffer, int64_t count)
+{
+    auto* target = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        if (FOffset < FBlock.size()) {
+            const auto n = static_cast<size_t>(std::min<int64_t>(count - done, int64_t(FBlock.size() - FOffset)));
+            std::memcpy(target + done, FBlock.data() + FOffset, n);
+            FOffset += n;
+            done += static_cast<int64_t>(n);
+            continue;
+        }
+        DropBlock();
+        if (count - done >= BlockSize) {  // a large read needs no block
+            const int64_t n = TFileStream::Read(target + done, count - done);
+            if (n > 0) {
+                done += n;
+                FBlockStart += n;
+            }
+            break;
+        }
+        FBlock.resize(static_cast<size_t>(BlockSize));
+        const int64_t n = TFileStream::Read(FBlock.data(), BlockSize);
+        FBlock.resize(static_cast<size_t>(std::max<int64_t>(n, 0)));
+        if (FBlock.empty())
+            break;
+    }
+    return done;
+}
+
+int64_t TBufferedFileStream::Write(const void* buffer, int64_t count)
+{
+    DropBlock();
+    const int64_t n = TFileStream::Write(buffer, count);
+    FBlockStart += std::max<int64_t>(n, 0);
+    return n;
+}
+
+int64_t TBufferedFileStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    const int64_t here = FBlockStart + static_cast<int64_t>(FOffset);
+    if (origin != soEnd) {
+        const int64_t target = origin == soBeginning ? offset : here + offset;
+        if (target >= FBlockStart && target <= FBlockStart + static_cast<int64_t>(FBlock.size())) {
+            FOffset = static_cast<size_t>(target - FBlockStart);
+            return target;
+        }
+    }
+    const int64_t position = origin == soEnd ? TFileStream::Seek(offset, soEnd)
+                                             : TFileStream::Seek(origin == soBeginning ? offset : here + offset,
+                                                                 soBeginning);
+    if (position < 0) {
+        // The file's position is where it was: at the end of the block.
+        return position;
+    }
+    FBlock.clear();
+    FOffset = 0;
+    FBlockStart = position;
+    return position;
+}
+
+void TBufferedFileStream::SetSize(int64_t newSize)
+{
+    DropBlock();
+    TFileStream::SetSize(newSize);
+    FBlockStart = newSize;
+}
+
+void TBufferedFileStream::DropBlock()
+{
+    const int64_t here = FBlockStart + static_cast<int64_t>(FOffset);
+    if (FOffset != FBlock.size())
+        TFileStream::Seek(here, soBeginning);
+    FBlock.clear();
+    FOffset = 0;
+    FBlockStart = here;
+}
+
 // TMemoryStream
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count)

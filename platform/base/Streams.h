@@ -79,6 +79,31 @@ private:
     String FLastError;
 };
 
+// A file stream that reads ahead in blocks, for reading many small fields
+// one after another without a system call for each. Seeking within what was
+// read ahead costs nothing; writing and resizing go to the file at the
+// stream's position.
+class TBufferedFileStream : public TFileStream {
+public:
+    using TFileStream::TFileStream;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t newSize) override;
+
+private:
+    static constexpr int64_t BlockSize = 64 * 1024;
+
+    // Moves the file's own position to the stream's and empties the block.
+    void DropBlock();
+    // The block starts at FBlockStart in the file, which stands at its end;
+    // the stream is FOffset bytes into it.
+    std::vector<uint8_t> FBlock;
+    int64_t FBlockStart = 0;
+    size_t FOffset = 0;
+};
+
 // A stream in memory.
 class TMemoryStream : public TStream {
 public:

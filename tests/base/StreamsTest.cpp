@@ -331,3 +331,83 @@ TEST_F(FileStreamTest, MemoryStreamFilesRoundTrip)
 }
 
 }  // namespace
+
+namespace {
+
+// One step of a script run on a buffered file stream and on a memory stream
+// of the same bytes, which must answer alike.
+struct TStreamStep {
+    enum { Read, Seek, Write } Kind;
+    int64_t Amount;  // bytes to read or write, or the offset
+    TSeekOrigin Origin;
+};
+
+String PatternBytes(size_t size)
+{
+    String bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = char((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+int64_t RunStep(TStream& stream, const TStreamStep& step, String& got)
+{
+    switch (step.Kind) {
+    case TStreamStep::Read: {
+        String buffer(static_cast<size_t>(step.Amount), '\0');
+        const int64_t n = stream.Read(buffer.data(), step.Amount);
+        got += buffer.substr(0, static_cast<size_t>(std::max<int64_t>(n, 0)));
+        return n;
+    }
+    case TStreamStep::Seek: return stream.Seek(step.Amount, step.Origin);
+    case TStreamStep::Write: {
+        const String bytes(static_cast<size_t>(step.Amount), 'w');
+        return stream.Write(bytes.data(), step.Amount);
+    }
+    }
+    return 0;
+}
+
+TEST(BufferedFileStream, AnswersAsTheBytesInMemoryDo)
+{
+    using S = TStreamStep;
+    const int64_t size = 200 * 1024;
+    const std::vector<TStreamStep> script = {
+        {S::Read, 4, soBeginning},      {S::Read, 9, soBeginning},       {S::Seek, -5, soCurrent},
+        {S::Read, 70000, soBeginning},  {S::Seek, 65530, soBeginning},   {S::Read, 20, soBeginning},
+        {S::Seek, 3, soBeginning},      {S::Read, 1, soBeginning},       {S::Seek, 0, soCurrent},
+        {S::Seek, -10, soEnd},          {S::Read, 50, soBeginning},      {S::Read, 5, soBeginning},
+        {S::Seek, 100000, soBeginning}, {S::Read, 3, soBeginning},       {S::Write, 6, soBeginning},
+        {S::Read, 8, soBeginning},      {S::Seek, 99990, soBeginning},   {S::Read, 40, soBeginning},
+        {S::Seek, -4, soEnd},           {S::Read, 10, soBeginning},      {S::Seek, 1000, soBeginning},
+        {S::Read, 131072, soBeginning}, {S::Seek, 0, soCurrent},
+    };
+    TempFolder folder;
+    const String fileName = folder / "data";
+    WriteFileBytes(fileName, PatternBytes(size_t(size)));
+    TMemoryStream memory;
+    memory.LoadFromFile(fileName);
+    TBufferedFileStream file(fileName, fmOpenReadWrite | fmShareCompat);
+    String fromFile, fromMemory;
+    for (size_t i = 0; i < script.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        EXPECT_EQ(RunStep(file, script[i], fromFile), RunStep(memory, script[i], fromMemory));
+        EXPECT_EQ(file.Position(), memory.Position());
+        ASSERT_EQ(fromFile, fromMemory);
+    }
+    EXPECT_EQ(file.Size(), memory.Size());
+    // A file cut short leaves the stream at its new end.
+    file.SetPosition(10);
+    String ten(10, '\0');
+    file.Read(ten.data(), 10);
+    file.SetSize(150000);
+    memory.SetSize(150000);
+    EXPECT_EQ(file.Position(), 150000);
+    EXPECT_EQ(file.Read(ten.data(), 10), 0);
+    file.SetPosition(0);
+    String all(static_cast<size_t>(file.Size()), '\0');
+    EXPECT_EQ(file.Read(all.data(), file.Size()), file.Size());
+    EXPECT_EQ(all, String(reinterpret_cast<const char*>(memory.Memory()), static_cast<size_t>(memory.Size())));
+    EXPECT_EQ(ReadFileBytes(fileName), all);
+}
+
+}  // namespace
