@@ -84,18 +84,7 @@ void WritePhotoLike(const String& fileName, int width, int height)
     canvas->Ellipse(width / 8, height / 6, width / 2, height / 2);
     canvas->Brush()->SetColor(clYellow);
     canvas->FillRect(Rect(width * 5 / 8, height / 2, width * 7 / 8, height * 5 / 6));
-    const String ext = ExtractFileExt(fileName);
-    if (ext == ".jpg") {
-        TJPEGImage jpeg;
-        jpeg.Assign(&bitmap);
-        jpeg.SaveToFile(fileName);
-    } else if (ext == ".png") {
-        TPNGImage png;
-        png.Assign(&bitmap);
-        png.SaveToFile(fileName);
-    } else {
-        bitmap.SaveToFile(fileName);
-    }
+    SaveInFormatOfName(bitmap, fileName);
 }
 
 // What the panel's picture shows, 24-bit.

@@ -141,29 +141,8 @@ class GridTestBase : public MainWindowTest {
 protected:
     void WriteImages()
     {
-        for (size_t i = 0; i < Images.size(); ++i) {
-            TBitmap bitmap;
-            bitmap.SetPixelFormat(pf24bit);
-            bitmap.SetSize(40, 30);
-            bitmap.Canvas()->Brush()->SetColor(Images[i].Color);
-            bitmap.Canvas()->FillRect(Rect(0, 0, 40, 30));
-            const String path = Folder / Images[i].Name;
-            const String ext = ExtractFileExt(path);
-            if (ext == ".png") {
-                TPNGImage png;
-                png.Assign(&bitmap);
-                png.SaveToFile(path);
-            } else if (ext == ".jpg") {
-                TJPEGImage jpeg;
-                jpeg.Assign(&bitmap);
-                jpeg.SaveToFile(path);
-            } else {
-                bitmap.SaveToFile(path);
-            }
-            const time_t when = 1600000000 + static_cast<time_t>(i);
-            const struct timespec times[2] = {{when, 0}, {when, 0}};
-            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-        }
+        for (size_t i = 0; i < Images.size(); ++i)
+            WriteSolidImage(Folder / Images[i].Name, Images[i].Color, static_cast<int>(i));
     }
 
     static TBitmap* Surface(TThumbPanelEx* panel)

@@ -45,37 +45,10 @@ protected:
         for (int i = 0; i < count; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "img%02d%s", i, extensions[i % 3]);
-            WriteImage(name, color, i);
+            WriteSolidImage(Folder / name, color, i);
             names.push_back(name);
         }
         return names;
-    }
-
-    // One image in the format its extension names, dated `second` seconds
-    // after a fixed time.
-    void WriteImage(const String& name, TColor color, int second)
-    {
-        TBitmap bitmap;
-        bitmap.SetPixelFormat(pf24bit);
-        bitmap.SetSize(40, 30);
-        bitmap.Canvas()->Brush()->SetColor(color);
-        bitmap.Canvas()->FillRect(Rect(0, 0, 40, 30));
-        const String path = Folder / name;
-        const String ext = ExtractFileExt(name);
-        if (ext == ".png") {
-            TPNGImage png;
-            png.Assign(&bitmap);
-            png.SaveToFile(path);
-        } else if (ext == ".jpg") {
-            TJPEGImage jpeg;
-            jpeg.Assign(&bitmap);
-            jpeg.SaveToFile(path);
-        } else {
-            bitmap.SaveToFile(path);
-        }
-        const time_t when = 1600000000 + second;
-        const struct timespec times[2] = {{when, 0}, {when, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
     }
 
     // Every panel the window owns, of this load and earlier ones.
@@ -215,7 +188,7 @@ TEST_F(LoadTest, UnchangedFolderDrawsTheStoredThumbnails)
     Restart();
     const String cache = ReadFileBytes(CacheFile());
     for (size_t i = 0; i < names.size(); ++i)
-        WriteImage(names[i], clBlue, static_cast<int>(i));
+        WriteSolidImage(Folder / names[i], clBlue, static_cast<int>(i));
 
     ChooseLoad();
 
@@ -398,7 +371,7 @@ TEST_P(CloseDuringLoadTest, ReleasesOnceWhenTheLoadReturns)
     if (c.FromCache) {
         ChooseLoad();
         Restart();
-        WriteImage("new.png", clGreen, 20);
+        WriteSolidImage(Folder / "new.png", clGreen, 20);
     }
     std::optional<TPumpHook> inner;
     std::optional<TPumpHook> hook;
