@@ -209,11 +209,20 @@ const DateFormat& UserDateFormat()
     return format;
 }
 
-String TwoDigits(int value)
+// Appends value in decimal, zero-padded to at least `width` digits; value is
+// not negative. A folder scan formats a date per file, so no temporaries.
+void AppendDigits(String& text, int value, int width)
 {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d", value);
-    return buffer;
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (; n < width; --width)
+        text += '0';
+    while (n > 0)
+        text += digits[--n];
 }
 
 String FormatDate(int year, int month, int day)
@@ -223,20 +232,23 @@ String FormatDate(int year, int month, int day)
     for (int i = 0; i < 3; ++i) {
         if (i > 0)
             result += format.Literal[i];
-        if (format.Order[i] == 'y') {
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "%04d", year);
-            result += buffer;
-        } else {
-            result += TwoDigits(format.Order[i] == 'd' ? day : month);
-        }
+        if (format.Order[i] == 'y')
+            AppendDigits(result, year, 4);
+        else
+            AppendDigits(result, format.Order[i] == 'd' ? day : month, 2);
     }
-    return result + format.Literal[3];
+    return result += format.Literal[3];
 }
 
 String FormatTime(int hour, int min, int sec)
 {
-    return TwoDigits(hour) + ":" + TwoDigits(min) + ":" + TwoDigits(sec);
+    String result;
+    AppendDigits(result, hour, 2);
+    result += ':';
+    AppendDigits(result, min, 2);
+    result += ':';
+    AppendDigits(result, sec, 2);
+    return result;
 }
 
 // Reading texts back. Each reader advances pos only over what it accepts.

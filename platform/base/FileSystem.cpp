@@ -193,10 +193,11 @@ int FindMatchingFile(TSearchRec& rec)
         if (!matchAll && fnmatch(rec.Mask.c_str(), name.c_str(), 0) != 0)
             continue;
 
-        const String path = rec.Folder + name;
         struct stat st;
-        // A link is described by its target; a broken one by itself.
-        if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0)
+        // A link is described by its target; a broken one by itself. Relative
+        // to the open folder, so that its path is not looked up again.
+        if (fstatat(dirfd(dir), name.c_str(), &st, 0) != 0 &&
+            fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;  // gone since it was listed
 
         int attr = 0;

@@ -115,8 +115,10 @@ int AnsiCompareText(const String& a, const String& b)
     }
 }
 
-// One collation key for each NUL-separated piece: comparing the pieces' keys
-// in turn, a text with fewer pieces first, is what AnsiCompareText does.
+// The collation keys of the NUL-separated pieces, joined by NULs. Comparing
+// the pieces' keys in turn, a text with fewer pieces first, is what
+// AnsiCompareText does; a key holds no NUL, so the joined keys compare the
+// same way. One flat string keeps a sort's comparisons to one memory block.
 TTextSortKey AnsiTextSortKey(const String& s)
 {
     const locale_t locale = UserLocale();
@@ -125,12 +127,13 @@ TTextSortKey AnsiTextSortKey(const String& s)
     size_t begin = 0;
     for (;;) {
         const wchar_t* piece = folded.c_str() + begin;
-        std::wstring transformed(wcsxfrm_l(nullptr, piece, 0, locale) + 1, L'\0');
-        transformed.resize(wcsxfrm_l(transformed.data(), piece, transformed.size(), locale));
-        key.push_back(std::move(transformed));
+        const size_t start = key.size();
+        key.resize(start + wcsxfrm_l(nullptr, piece, 0, locale) + 1);
+        key.resize(start + wcsxfrm_l(key.data() + start, piece, key.size() - start, locale));
         const size_t end = folded.find(L'\0', begin);
         if (end == std::wstring::npos)
             return key;
+        key.push_back(L'\0');
         begin = end + 1;
     }
 }

@@ -25,7 +25,7 @@ String UpperCase(const String& s);
 int AnsiCompareText(const String& a, const String& b);
 // A key whose plain comparison orders texts as AnsiCompareText does, for
 // sorting many texts without folding and collating each at every step.
-using TTextSortKey = std::vector<std::wstring>;
+using TTextSortKey = std::wstring;
 TTextSortKey AnsiTextSortKey(const String& s);
 
 String IntToStr(int64_t value);
