@@ -172,8 +172,9 @@ void TForm1::RunLoad()
     AbortLoad = false;
     const String folder = ShownFolder();
     if (CacheValid)
-        LoadCache();
-    ScanFolder(folder);
+        LoadCacheWhileScanning(folder);
+    else
+        ScanFolder(folder);
     if (CacheValid) {
         if (RemoveStaleEntries())
             LoadCache();

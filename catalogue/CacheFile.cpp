@@ -7,14 +7,14 @@
 
 namespace {
 
-// Reads the record at CacheStream's position; null when its stored image is
+// Reads the record at the stream's position; null when its stored image is
 // not a readable JPEG.
-TInfoList* ReadRecord()
+TInfoList* ReadRecord(TFileStream* stream)
 {
     auto record = std::make_unique<TInfoList>();
     auto jpeg = std::make_unique<TJPEGImage>();
     try {
-        ReadCacheRecord(CacheStream, record->RecordLength, record->NameLength, record->FileName,
+        ReadCacheRecord(stream, record->RecordLength, record->NameLength, record->FileName,
                         jpeg.get(), record->SizeKB, record->Modified);
     } catch (const EInvalidGraphic&) {
         return nullptr;
@@ -57,20 +57,41 @@ bool ThumbnailWhole(const TInfoList* record)
            record->Jpeg->DecodeWarning().empty();
 }
 
+TCacheFileContents::~TCacheFileContents()
+{
+    for (TInfoList* record : Records) FreeRecord(record);
+}
+
+TCacheFileContents ReadCacheFile(const String& fileName)
+{
+    TCacheFileContents contents;
+    // Read ahead: a record is read field by field.
+    contents.Stream = std::make_unique<TBufferedFileStream>(fileName, fmOpenRead | fmShareCompat);
+    TFileStream& stream = *contents.Stream;
+    contents.Size = stream.Size();
+    while (contents.End < contents.Size && CacheRecordFits(stream, contents.Size - contents.End)) {
+        TInfoList* record = ReadRecord(&stream);
+        if (!record) break;
+        contents.Records.push_back(record);
+        contents.End += record->RecordLength;
+    }
+    return contents;
+}
+
+void TakeCacheFile(TCacheFileContents&& contents)
+{
+    CloseCacheStream(CacheStream);
+    CacheStream = contents.Stream.release();
+    // Also for an empty file, so that every file of the folder counts as new.
+    RetireAllRecords();
+    ThumbList->SetCapacity(static_cast<int>(contents.Records.size()));
+    for (TInfoList* record : contents.Records) ThumbList->Add(record);
+    contents.Records.clear();
+    if (contents.End < contents.Size) CutCacheFile(contents.End);
+}
+
 void LoadCache()
 {
     CloseCacheStream(CacheStream);
-    // Read ahead: a record is read field by field.
-    CacheStream = new TBufferedFileStream(CacheFileName, fmOpenRead | fmShareCompat);
-    // Also for an empty file, so that every file of the folder counts as new.
-    RetireAllRecords();
-    const int64_t size = CacheStream->Size();
-    int64_t end = 0;
-    while (end < size && CacheRecordFits(*CacheStream, size - end)) {
-        TInfoList* record = ReadRecord();
-        if (!record) break;
-        ThumbList->Add(record);
-        end += record->RecordLength;
-    }
-    if (end < size) CutCacheFile(end);
+    TakeCacheFile(ReadCacheFile(CacheFileName));
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,8 +21,10 @@ namespace {
 
 // Names with their times, so that matching a whole folder against a whole
 // catalogue costs one lookup per file instead of a walk of the other list.
+// It refers to the names it is given, which must outlive it.
 class TMatchIndex {
 public:
+    explicit TMatchIndex(int expected) { FTimes.reserve(static_cast<size_t>(expected)); }
     void Add(const String& fileName, TDateTime modified) { FTimes.emplace(fileName, modified.Val); }
     bool Contains(const String& fileName, TDateTime modified) const
     {
@@ -31,21 +35,21 @@ public:
     }
 
 private:
-    std::unordered_multimap<String, double> FTimes;
+    std::unordered_multimap<std::string_view, double> FTimes;
 };
 
 TInfoList* Record(int index) { return static_cast<TInfoList*>(ThumbList->Items(index)); }
 
 TMatchIndex CatalogueIndex()
 {
-    TMatchIndex index;
+    TMatchIndex index(ThumbList->Count() + FolderFiles->Count());
     for (int i = 0; i < ThumbList->Count(); ++i) index.Add(Record(i)->FileName, Record(i)->Modified);
     return index;
 }
 
 TMatchIndex FolderIndex()
 {
-    TMatchIndex index;
+    TMatchIndex index(FolderFiles->Count());
     for (int i = 0; i < FolderFiles->Count(); ++i) index.Add(FolderFiles->Strings(i), ListedTime(i));
     return index;
 }
@@ -91,6 +95,16 @@ std::vector<String> InCurrentDir(const std::vector<String>& names)
 }
 
 }  // namespace
+
+void LoadCacheWhileScanning(const String& folder)
+{
+    CloseCacheStream(CacheStream);
+    auto reading = std::async(std::launch::async, ReadCacheFile, CacheFileName);
+    // Should the listing fail, the future waits for the reading as it goes.
+    const bool listed = ListFolder(folder);
+    TakeCacheFile(reading.get());
+    if (!listed) CloseCacheStream(CacheStream);
+}
 
 bool BuildCache(TProgressBar* progressBar)
 {
@@ -172,7 +186,7 @@ void AppendNewFiles()
     std::exception_ptr listError;
     try {
         for (int i = 0; i < FolderFiles->Count(); ++i) {
-            const String fileName = FolderFiles->Strings(i);
+            const String& fileName = FolderFiles->Strings(i);
             const TDateTime modified = ListedTime(i);
             if (cached.Contains(fileName, modified)) continue;
             cached.Add(fileName, modified);

@@ -12,6 +12,12 @@ struct TInfoList;
 // A catalogue record stands for a listed file when their names are equal
 // byte for byte and their times exactly.
 
+// LoadCache and ScanFolder with the same outcome, but at once: cache.dat is
+// read on a worker thread while this thread lists the folder, which take
+// about as long each for a large folder. An error of either is raised after
+// both have ended.
+void LoadCacheWhileScanning(const String& folder);
+
 // Makes cache.dat and ThumbList anew from every file of FolderFiles, with
 // FolderPath as the current directory; the records ThumbList held are
 // retired. A file whose thumbnail cannot be made gets no record. Returns

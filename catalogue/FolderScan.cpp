@@ -34,16 +34,18 @@ private:
 
 void ScanFolder(const String& folder)
 {
+    if (!ListFolder(folder)) CloseCacheStream(CacheStream);
+}
+
+bool ListFolder(const String& folder)
+{
     FolderPath = folder;
     String searchFolder = folder;
     if (searchFolder.empty() || searchFolder.back() != '/') searchFolder += '/';
     FolderFiles->Clear();
 
     TSearchRec entry;
-    if (FindFirst(searchFolder + "*.*", faAnyFile, entry) != 0) {
-        CloseCacheStream(CacheStream);
-        return;
-    }
+    if (FindFirst(searchFolder + "*.*", faAnyFile, entry) != 0) return false;
     TListingCloser closer(entry);
     DateLabels.clear();
     do {
@@ -56,6 +58,7 @@ void ScanFolder(const String& folder)
         FolderFiles->AddObject(entry.Name, label);
     } while (FindNext(entry) == 0);
     FolderFiles->Sort();
+    return true;
 }
 
 TDateTime ListedTime(int index)

@@ -23,6 +23,9 @@ extern std::vector<TLabel*> DateLabels;
 // time as DateTimeToStr text; any time gives one. A folder that cannot be
 // listed leaves FolderFiles empty and CacheStream closed.
 void ScanFolder(const String& folder);
+// ScanFolder without touching CacheStream: false when the folder cannot be
+// listed.
+bool ListFolder(const String& folder);
 
 // The modification time of item `index` of FolderFiles, read back from the
 // caption of its date label; EConvertError when the text is not a date.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "base/DateTime.h"
 #include "base/Lists.h"
@@ -67,6 +69,23 @@ void ReadCacheRecord(TFileStream* stream, int32_t& recordLength, int32_t& nameLe
 // retired. A damaged record ends the file: the records before it are kept,
 // the file is cut back to their end, and LoadCache returns normally.
 void LoadCache();
+
+// LoadCache in two steps, so that the file can be read on another thread
+// while the main thread lists the folder. CacheStream must be closed before
+// the reading starts: every open of cache.dat is exclusive.
+struct TCacheFileContents {
+    std::unique_ptr<TFileStream> Stream;  // read-only, past the last record read
+    std::vector<TInfoList*> Records;      // owned until taken
+    int64_t End = 0;                      // of the last whole record
+    int64_t Size = 0;                     // of the file
+    TCacheFileContents() = default;
+    TCacheFileContents(TCacheFileContents&&) = default;
+    ~TCacheFileContents();
+};
+// Reads the whole records of a catalogue file; touches no shared state.
+TCacheFileContents ReadCacheFile(const String& fileName);
+// Makes what was read the catalogue, as LoadCache does.
+void TakeCacheFile(TCacheFileContents&& contents);
 // Deletes the stream, if any, and sets the pointer to null; never throws.
 void CloseCacheStream(TFileStream*& stream);
 // Whether the record's thumbnail, once drawn, ends in the JPEG end-of-image

@@ -1,4 +1,5 @@
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 #include "SyncTestSupport.h"
@@ -338,3 +339,91 @@ TEST_F(SummerTimeTest, RecordsOfBothSeasonsStayCurrent)
 }
 
 }  // namespace
+
+// Reading cache.dat on a worker while the folder is listed must end exactly
+// as reading it and then listing does.
+struct TReadWhileScanningCase {
+    const char* Name;
+    TBytes Tail;           // appended to a whole cache.dat
+    bool FolderListable;
+    bool CacheFileThere;
+};
+
+class ReadWhileScanningTest : public CacheSyncTest, public testing::WithParamInterface<TReadWhileScanningCase> {
+protected:
+    struct TOutcome {
+        std::vector<String> Records;
+        std::vector<String> Listed;
+        bool StreamOpen = false;
+        int64_t StreamPosition = -1;
+        TBytes Cache;
+        int Retired = 0;
+        String Error;
+    };
+
+    TOutcome Run(const std::function<void(const String&)>& load)
+    {
+        // Records of an earlier load, for the load to retire.
+        SetFileContents(CacheFileName, FCache);
+        LoadCache();
+        CloseCacheStream(CacheStream);
+        SetFileContents(CacheFileName, FCache);
+        if (!GetParam().CacheFileThere) DeleteFile(CacheFileName);
+        const int retiredBefore = RetiredRecordCount();
+        TOutcome outcome;
+        try {
+            load(GetParam().FolderListable ? Folder : Folder + "/gone");
+        } catch (const Exception& error) {
+            outcome.Error = error.Message();
+        }
+        outcome.Records = RecordNames();
+        outcome.Listed = ListedNames();
+        outcome.StreamOpen = CacheStream != nullptr;
+        if (CacheStream) outcome.StreamPosition = CacheStream->Position();
+        CloseCacheStream(CacheStream);
+        if (FileExists(CacheFileName)) outcome.Cache = CacheBytes();
+        outcome.Retired = RetiredRecordCount() - retiredBefore;
+        return outcome;
+    }
+
+    TBytes FCache;
+};
+
+TEST_P(ReadWhileScanningTest, EndsAsReadingThenListing)
+{
+    WriteImages({"b.jpg", "a.bmp", "c.png"});
+    ASSERT_TRUE(ScanAndBuild());
+    FCache = CacheBytes();
+    FCache.insert(FCache.end(), GetParam().Tail.begin(), GetParam().Tail.end());
+    WriteImages({"d.bmp"});
+
+    const TOutcome apart = Run([](const String& folder) {
+        LoadCache();
+        ScanFolder(folder);
+    });
+    const TOutcome together = Run(LoadCacheWhileScanning);
+
+    EXPECT_EQ(together.Records, apart.Records);
+    EXPECT_EQ(together.StreamOpen, apart.StreamOpen);
+    EXPECT_EQ(together.StreamPosition, apart.StreamPosition);
+    EXPECT_EQ(together.Cache, apart.Cache);
+    EXPECT_EQ(together.Retired, apart.Retired);
+    EXPECT_EQ(together.Error, apart.Error);
+    // The case does what it says.
+    EXPECT_EQ(apart.Error.empty(), GetParam().CacheFileThere);
+    // After an error the listing may have run or not: the load ends there.
+    if (apart.Error.empty()) {
+        EXPECT_EQ(together.Listed, apart.Listed);
+        EXPECT_EQ(apart.Listed.empty(), !GetParam().FolderListable);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadWhileScanningTest,
+    testing::Values(TReadWhileScanningCase{"Whole", {}, true, true},
+                    TReadWhileScanningCase{"DamagedTail", TBytes(40, 0xEE), true, true},
+                    TReadWhileScanningCase{"RecordCutShort", {60, 0, 0, 0, 5, 0, 0, 0, 'x'}, true, true},
+                    TReadWhileScanningCase{"FolderCannotBeListed", {}, false, true},
+                    TReadWhileScanningCase{"NoCacheFile", {}, true, false},
+                    TReadWhileScanningCase{"NeitherThere", {}, false, false}),
+    [](const testing::TestParamInfo<TReadWhileScanningCase>& info) { return String(info.param.Name); });
