@@ -1,11 +1,24 @@
-#include <memory>
+#include "catalogue/CacheFile.h"
 
-#include "catalogue/CacheRecord.h"
-#include "catalogue/ThumbCache.h"
+#include <memory>
+#include <vector>
+
 #include "graphics/Graphic.h"
 #include "graphics/Jpeg.h"
 
+int ThumbSize = 0;
+String CacheFileName;
+TFileStream* CacheStream = nullptr;
+TList* ThumbList = nullptr;
+bool AbortLoad = false;
+
 namespace {
+
+std::vector<TInfoList*>& Retired()
+{
+    static std::vector<TInfoList*> records;
+    return records;
+}
 
 // Reads the record at the stream's position; null when its stored image is
 // not a readable JPEG.
@@ -95,3 +108,26 @@ void LoadCache()
     CloseCacheStream(CacheStream);
     TakeCacheFile(ReadCacheFile(CacheFileName));
 }
+
+void RetireRecord(TInfoList* record)
+{
+    if (ThumbList) ThumbList->Remove(record);
+    Retired().push_back(record);
+}
+
+void RetireAllRecords()
+{
+    for (int i = 0; i < ThumbList->Count(); ++i)
+        Retired().push_back(static_cast<TInfoList*>(ThumbList->Items(i)));
+    ThumbList->Clear();
+    ThumbList->SetCapacity(ThumbList->Count());
+}
+
+void FreeRetiredRecords()
+{
+    std::vector<TInfoList*> records;
+    records.swap(Retired());
+    for (TInfoList* record : records) FreeRecord(record);
+}
+
+int RetiredRecordCount() { return static_cast<int>(Retired().size()); }

@@ -1,8 +1,10 @@
+#include "catalogue/CacheRecord.h"
+
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "catalogue/CacheRecord.h"
-#include "catalogue/ThumbCache.h"
+#include "base/FileSystem.h"
 #include "graphics/Jpeg.h"
 
 namespace {
@@ -116,4 +118,18 @@ void ReadCacheRecord(TFileStream* stream, int32_t& recordLength, int32_t& nameLe
     jpeg->LoadFromStream(&image);
     sizeKB = ReadInt32(*stream);
     modified = TDateTime(ReadDouble(*stream));
+}
+
+void FreeRecord(TInfoList* record)
+{
+    if (!record) return;
+    delete record->Jpeg;
+    delete record;
+}
+
+int32_t FileSizeKB(const String& fileName)
+{
+    const int64_t size = FileSizeByName(fileName);
+    if (size <= 0) return 0;
+    return static_cast<int32_t>(std::min<int64_t>((size + 1023) / 1024, std::numeric_limits<int32_t>::max()));
 }

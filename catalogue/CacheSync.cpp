@@ -11,7 +11,7 @@
 #include "base/FileSystem.h"
 #include "base/SysUtils.h"
 #include "catalogue/FolderScan.h"
-#include "catalogue/ThumbCache.h"
+#include "catalogue/CacheFile.h"
 #include "catalogue/ThumbnailPipeline.h"
 #include "catalogue/Thumbnails.h"
 #include "widgets/ComCtrls.h"

@@ -2,7 +2,7 @@
 
 #include "base/FileSystem.h"
 #include "base/SysUtils.h"
-#include "catalogue/ThumbCache.h"
+#include "catalogue/CacheFile.h"
 #include "widgets/Forms.h"
 #include "widgets/StdCtrls.h"
 

@@ -9,7 +9,7 @@
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "catalogue/AveragingShrink.h"
-#include "catalogue/Thumbnails.h"
+#include "catalogue/CacheRecord.h"
 #include "graphics/Bmp.h"
 #include "graphics/ExifOrientation.h"
 #include "png/PNGImage.h"

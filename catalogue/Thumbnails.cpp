@@ -1,22 +1,12 @@
 #include "catalogue/Thumbnails.h"
 
-#include <algorithm>
-#include <limits>
 #include <memory>
 
-#include "base/Exceptions.h"
-#include "base/FileSystem.h"
-#include "catalogue/ThumbCache.h"
+#include "base/Streams.h"
+#include "catalogue/CacheFile.h"
 #include "catalogue/ThumbnailMaker.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Jpeg.h"
-#include "png/PNGImage.h"
-
-void LoadPngIntoBitmap(const String& fileName, TBitmap* bitmap)
-{
-    TPNGImage png;
-    if (TBitmap* picture = ReadPngFile(png, fileName)) bitmap->Assign(picture);
-}
 
 void ShrinkBitmap(TBitmap* bitmap)
 {
@@ -25,13 +15,6 @@ void ShrinkBitmap(TBitmap* bitmap)
     TBitmap other;
     TBitmap* shrunk = ShrinkInPasses(bitmap, &other, ThumbSize, width, height);
     if (shrunk != bitmap) bitmap->Assign(shrunk);
-}
-
-int32_t FileSizeKB(const String& fileName)
-{
-    const int64_t size = FileSizeByName(fileName);
-    if (size <= 0) return 0;
-    return static_cast<int32_t>(std::min<int64_t>((size + 1023) / 1024, std::numeric_limits<int32_t>::max()));
 }
 
 void AddThumbnail(const String& fileName, TDateTime modified)

@@ -22,15 +22,7 @@ void AddThumbnail(const String& fileName, TDateTime modified);
 // it leaves ThumbList again (retired) and cache.dat holds no part of it.
 void AppendThumbnail(const String& fileName, TDateTime modified, const TThumbnail& thumbnail);
 
-// Decodes a PNG file into the bitmap, which takes the PNG's size and pixel
-// format. A file without the PNG signature leaves the bitmap as it was.
-void LoadPngIntoBitmap(const String& fileName, TBitmap* bitmap);
-
 // Shrinks the bitmap in place, in passes of at most 4:1, until it fits
 // ThumbSize x ThumbSize; a bitmap that fits is left alone. EZeroDivide when
 // a side is or would become 0 pixels; the bitmap is then left as it was.
 void ShrinkBitmap(TBitmap* bitmap);
-
-// The file's size in kilobytes, rounded up, at most the largest 32-bit value;
-// 0 when the file cannot be queried.
-int32_t FileSizeKB(const String& fileName);
