@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/DateTime.h"
+#include "base/DesignRegistry.h"
 #include "base/Exceptions.h"
 #include "base/FileSystem.h"
 #include "base/Streams.h"
@@ -18,7 +19,6 @@
 #include "graphics/Metafile.h"
 #include "png/PNGImage.h"
 #include "widgets/Capture.h"
-#include "widgets/DesignRegistry.h"
 #include "widgets/Forms.h"
 #include "widgets/StdCtrls.h"
 
