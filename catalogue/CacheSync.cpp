@@ -12,8 +12,8 @@
 #include "catalogue/ThumbCache.h"
 #include "catalogue/ThumbnailPipeline.h"
 #include "catalogue/Thumbnails.h"
+#include "widgets/Application.h"
 #include "widgets/ComCtrls.h"
-#include "widgets/Forms.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "graphics/Jpeg.h"
 #include "graphics/Metafile.h"
 #include "png/PNGImage.h"
+#include "widgets/Application.h"
 #include "widgets/Capture.h"
-#include "widgets/Forms.h"
 #include "widgets/StdCtrls.h"
 
 namespace {
