@@ -11,6 +11,7 @@
 #include "controls/ThumbPanelEx.h"
 #include "graphics/Graphic.h"
 #include "graphics/Graphics.h"
+#include "widgets/Application.h"
 #include "widgets/ComCtrls.h"
 #include "widgets/Desktop.h"
 #include "widgets/ExtCtrls.h"
@@ -165,8 +166,9 @@ void TForm1::Load1Click(TObject*)
     EndLoad();
 }
 
-// After every message pump the window may have been closed; its catalogue
-// then must not be touched again.
+// After every message pump FClosed is tested first: once the window is
+// closed, the load stops and leaves the catalogue alone (the rules of a
+// pump: widgets/Application.h).
 void TForm1::RunLoad()
 {
     AbortLoad = false;
@@ -289,8 +291,8 @@ void TForm1::EndLoad()
 }
 
 // The records with their thumbnails, the folder list, the catalogue list,
-// the stream and a catalogue that was for this run only. Safe to run twice: a second close can arrive in the pump of
-// the first.
+// the stream and a catalogue that was for this run only. Safe to run twice:
+// a second close can arrive in the pump of the first.
 void TForm1::ReleaseCatalogue()
 {
     FReleasePending = false;

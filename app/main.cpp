@@ -4,7 +4,7 @@
 #include "app/Unit1.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
-#include "widgets/Forms.h"
+#include "widgets/Application.h"
 
 int main(int argc, char** argv)
 {

@@ -11,7 +11,7 @@
 #include "app/Unit1.h"
 #include "base/FileSystem.h"
 #include "base/Lists.h"
-#include "widgets/Forms.h"
+#include "widgets/Application.h"
 #include "widgets/Menus.h"
 
 namespace {

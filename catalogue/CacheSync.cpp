@@ -14,8 +14,8 @@
 #include "catalogue/CacheFile.h"
 #include "catalogue/ThumbnailPipeline.h"
 #include "catalogue/Thumbnails.h"
+#include "widgets/Application.h"
 #include "widgets/ComCtrls.h"
-#include "widgets/Forms.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "base/FileSystem.h"
 #include "base/SysUtils.h"
 #include "catalogue/CacheFile.h"
-#include "widgets/Forms.h"
+#include "widgets/Application.h"
 #include "widgets/StdCtrls.h"
 
 String FolderPath;

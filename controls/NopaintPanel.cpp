@@ -1,6 +1,6 @@
 #include "controls/NopaintPanel.h"
 
-#include "widgets/DesignRegistry.h"
+#include "base/DesignRegistry.h"
 
 TNopaintPanel::TNopaintPanel(TComponent* owner) : TPanel(owner) { Repaint = false; }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/DateTime.h"
+#include "base/DesignRegistry.h"
 #include "base/Exceptions.h"
 #include "base/FileSystem.h"
 #include "base/Streams.h"
@@ -17,9 +18,8 @@
 #include "graphics/Jpeg.h"
 #include "graphics/Metafile.h"
 #include "png/PNGImage.h"
+#include "widgets/Application.h"
 #include "widgets/Capture.h"
-#include "widgets/DesignRegistry.h"
-#include "widgets/Forms.h"
 #include "widgets/StdCtrls.h"
 
 namespace {

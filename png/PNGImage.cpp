@@ -2,8 +2,8 @@
 
 #include <png.h>
 
+#include "base/DesignRegistry.h"
 #include "base/Streams.h"
-#include "widgets/DesignRegistry.h"
 
 TPNGSharedImage::~TPNGSharedImage()
 {

@@ -33,7 +33,7 @@
 #include "catalogue/FolderScan.h"
 #include "catalogue/ThumbCache.h"
 #include "controls/ThumbPanelEx.h"
-#include "widgets/Forms.h"
+#include "widgets/Application.h"
 
 namespace {
 

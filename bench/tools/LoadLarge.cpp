@@ -55,8 +55,8 @@
 #include "base/FileSystem.h"
 #include "base/Lists.h"
 #include "catalogue/ThumbCache.h"
+#include "widgets/Application.h"
 #include "widgets/Controls.h"
-#include "widgets/Forms.h"
 #include "widgets/Menus.h"
 
 namespace {

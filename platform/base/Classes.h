@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "base/Types.h"
@@ -8,6 +9,9 @@ class TObject {
 public:
     virtual ~TObject() = default;
 };
+
+// An event handler bound to its receiver; Sender is the object that raised it.
+using TNotifyEvent = std::function<void(TObject* sender)>;
 
 class TPersistent : public TObject {
 public:

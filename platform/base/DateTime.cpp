@@ -6,7 +6,6 @@
 #include <locale.h>
 
 #include "base/Exceptions.h"
-#include "base/FileSystem.h"
 
 namespace {
 

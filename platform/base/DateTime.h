@@ -2,7 +2,12 @@
 
 #include "base/Types.h"
 
-struct SYSTEMTIME;
+// A moment split into calendar fields, as a file time splits
+// (FileTimeToSystemTime).
+struct SYSTEMTIME {
+    uint16_t wYear = 0, wMonth = 0, wDayOfWeek = 0, wDay = 0;
+    uint16_t wHour = 0, wMinute = 0, wSecond = 0, wMilliseconds = 0;
+};
 
 // Days since 1899-12-30, with the time of day as the fraction. Before that
 // day the value is negative and the fraction still counts forward from

@@ -26,11 +26,6 @@ struct FILETIME {
     uint64_t Value = 0;
 };
 
-struct SYSTEMTIME {
-    uint16_t wYear = 0, wMonth = 0, wDayOfWeek = 0, wDay = 0;
-    uint16_t wHour = 0, wMinute = 0, wSecond = 0, wMilliseconds = 0;
-};
-
 // UTC to local file time, with the time-zone offset in force at that instant.
 bool FileTimeToLocalFileTime(const FILETIME& utc, FILETIME& local);
 // Splits a file time into calendar fields without any zone conversion.

@@ -9,9 +9,6 @@
 
 // Colours, geometry, fonts, pens and brushes of the graphics library.
 
-// An event handler bound to its receiver; Sender is the object that raised it.
-using TNotifyEvent = std::function<void(TObject* sender)>;
-
 // A system handle (clipboard data and the like).
 using THandle = std::uintptr_t;
 

@@ -4,8 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "widgets/Application.h"
 #include "widgets/ControlWidget.h"
-#include "widgets/Guarded.h"
 #include "widgets/WindowProcs.h"
 
 namespace {
@@ -49,7 +49,7 @@ WPARAM KeysOf(const QMouseEvent* event)
 
 void Deliver(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    CallGuarded(nullptr, [&] { SendMessage(Capture, msg, wParam, lParam); });
+    Application->CallHandler(nullptr, [&] { SendMessage(Capture, msg, wParam, lParam); });
 }
 
 // Sees every event of the application before its receiver does. Only the

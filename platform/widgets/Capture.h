@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graphics/Graphics.h"
-#include "widgets/Controls.h"
+#include "widgets/WindowHandle.h"
 
 // The mouse capture. While a window holds it, every mouse action in the
 // application goes to that window's procedure as a message instead of to the

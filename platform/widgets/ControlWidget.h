@@ -26,6 +26,11 @@ private:
     static inline int Depth = 0;
 };
 
+// Called first in the destructor of every control once set. The drag
+// machinery (widgets/Drag.cpp), which lies above the controls, sets it when
+// a drag begins, so that it never calls a destroyed control.
+void SetControlDestroyedHandler(void (*handler)(TControl* control));
+
 // Starts following the mouse for the capture (widgets/Capture.h); needs the
 // windowing system.
 void WatchMouse();

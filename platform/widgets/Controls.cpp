@@ -10,10 +10,8 @@
 
 #include "base/Exceptions.h"
 #include "graphics/Canvas.h"
+#include "widgets/Application.h"
 #include "widgets/ControlWidget.h"
-#include "widgets/Drag.h"
-#include "widgets/Forms.h"
-#include "widgets/Guarded.h"
 
 // The window of a control: paints through the control's Paint and turns Qt's
 // mouse events into the control's notifications.
@@ -64,7 +62,7 @@ protected:
         if (event->buttons() == Qt::NoButton)
             FPressed.reset();
         const TPoint at = Local(target, p);
-        CallGuarded(target, [&] { target->HandleMouseUp(button, ShiftOf(event), at.X, at.Y); });
+        Application->CallHandler(target, [&] { target->HandleMouseUp(button, ShiftOf(event), at.X, at.Y); });
     }
 
     void mouseMoveEvent(QMouseEvent* event) override
@@ -73,7 +71,7 @@ protected:
         const QPoint p = event->position().toPoint();
         TControl* target = Receiver(p);
         const TPoint at = Local(target, p);
-        CallGuarded(target, [&] { target->MouseMove(ShiftOf(event), at.X, at.Y); });
+        Application->CallHandler(target, [&] { target->MouseMove(ShiftOf(event), at.X, at.Y); });
     }
 
 private:
@@ -91,7 +89,8 @@ private:
         TControl* target = Receiver(p);
         FPressed = TPressed{target, target->Lifetime()};
         const TPoint at = Local(target, p);
-        CallGuarded(target, [&] { target->HandleMouseDown(button, ShiftOf(event), at.X, at.Y, doubleClick); });
+        Application->CallHandler(target,
+                                 [&] { target->HandleMouseDown(button, ShiftOf(event), at.X, at.Y, doubleClick); });
     }
 
     // The graphic control that a held press belongs to, or the one under
@@ -158,6 +157,8 @@ TControl* ControlOfWidget(QWidget* widget)
 
 namespace {
 
+void (*ControlDestroyed)(TControl* control) = nullptr;
+
 TWinControl* ParentOrRaise(TWinControl* parent)
 {
     if (parent == nullptr)
@@ -167,6 +168,8 @@ TWinControl* ParentOrRaise(TWinControl* parent)
 
 }  // namespace
 
+void SetControlDestroyedHandler(void (*handler)(TControl* control)) { ControlDestroyed = handler; }
+
 // ---------------------------------------------------------------- TControl
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
@@ -175,7 +178,8 @@ TControl::TControl(TComponent* owner, TGraphicTag) : TComponent(owner), FGraphic
 
 TControl::~TControl()
 {
-    DragControlDestroyed(this);
+    if (ControlDestroyed != nullptr)
+        ControlDestroyed(this);
     if (FParent != nullptr)
         FParent->RemoveControl(this);
     delete FWidget;
@@ -504,10 +508,6 @@ void TControl::EndDrag(TObject* target, int x, int y)
     if (OnEndDrag)
         OnEndDrag(this, target, x, y);
 }
-
-void TControl::BeginDrag(bool immediate) { DragBegin(this, immediate); }
-
-bool TControl::Dragging() const { return DragSourceIs(this); }
 
 // A left press arms the click; the release fires it when it comes back
 // inside the control. The second press of a double click fires DblClick

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -9,6 +8,7 @@
 #include "base/Classes.h"
 #include "base/Types.h"
 #include "graphics/Graphics.h"
+#include "widgets/WindowHandle.h"
 
 class QPainter;
 class QWidget;
@@ -49,9 +49,6 @@ using TDragOverEvent = std::function<void(TObject* sender, TObject* source, int 
                                           TDragState state, bool& accept)>;
 using TDragDropEvent = std::function<void(TObject* sender, TObject* source, int x, int y)>;
 using TEndDragEvent = std::function<void(TObject* sender, TObject* target, int x, int y)>;
-
-// A window handle: an opaque value naming one control's window; 0 is none.
-using HWND = std::uintptr_t;
 
 // A visual control. A windowed control is shown through one window of its
 // own, placed in its parent's client area; a graphic control (TGraphicControl)

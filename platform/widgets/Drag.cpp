@@ -8,6 +8,7 @@
 
 #include "widgets/Capture.h"
 #include "widgets/ControlWidget.h"
+#include "widgets/Controls.h"
 #include "widgets/Cursors.h"
 #include "widgets/WindowProcs.h"
 
@@ -157,28 +158,6 @@ void DragWndProc(TMessage& message)
     }
 }
 
-}  // namespace
-
-void DragBegin(TControl* source, bool immediate)
-{
-    if (Current != nullptr)
-        return;
-    const auto drag = std::make_shared<TDragSession>();
-    drag->Source = source;
-    drag->Start = GetCursorPos();
-    drag->Active = immediate;
-    Current = drag;
-    drag->CaptureWnd = AllocateHWnd(DragWndProc);
-    SetCapture(drag->CaptureWnd);
-    if (immediate)
-        DragTo(drag, drag->Start);
-}
-
-bool DragSourceIs(const TControl* control)
-{
-    return Current != nullptr && Current->Source == control;
-}
-
 void DragControlDestroyed(TControl* control)
 {
     const std::shared_ptr<TDragSession> drag = Current;
@@ -195,3 +174,23 @@ void DragControlDestroyed(TControl* control)
     Current.reset();
     ReleaseDragCapture(*drag);
 }
+
+}  // namespace
+
+void TControl::BeginDrag(bool immediate)
+{
+    if (Current != nullptr)
+        return;
+    SetControlDestroyedHandler(DragControlDestroyed);
+    const auto drag = std::make_shared<TDragSession>();
+    drag->Source = this;
+    drag->Start = GetCursorPos();
+    drag->Active = immediate;
+    Current = drag;
+    drag->CaptureWnd = AllocateHWnd(DragWndProc);
+    SetCapture(drag->CaptureWnd);
+    if (immediate)
+        DragTo(drag, drag->Start);
+}
+
+bool TControl::Dragging() const { return Current != nullptr && Current->Source == this; }

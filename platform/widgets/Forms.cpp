@@ -1,20 +1,17 @@
 #include "widgets/Forms.h"
 
-#include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "base/SysUtils.h"
+#include "widgets/Application.h"
 #include "widgets/ControlWidget.h"
-#include "widgets/Guarded.h"
 #include "widgets/Menus.h"
 
 // The frame of a form: the menu bar above a scroll area whose widget is the
@@ -66,7 +63,7 @@ protected:
     void closeEvent(QCloseEvent* event) override
     {
         event->ignore();
-        CallGuarded(FForm, [this] { FForm->Close(); });
+        Application->CallHandler(FForm, [this] { FForm->Close(); });
     }
 
     void resizeEvent(QResizeEvent*) override { Moved(); }
@@ -153,8 +150,10 @@ TForm::~TForm()
 {
     if (FMenu != nullptr)
         SetMenu(nullptr);
-    if (Application->FMainForm == this)
+    if (Application->FMainForm == this) {
         Application->FMainForm = nullptr;
+        Application->FShowMainForm = nullptr;
+    }
 }
 
 QWidget* TForm::CreateWidget()
@@ -228,6 +227,7 @@ void TForm::SetMenu(TMainMenu* menu)
         if (menu->FForm != nullptr)
             menu->FForm->SetMenu(nullptr);
         menu->FForm = this;
+        menu->FDetach = [](TForm* form) { form->SetMenu(nullptr); };
         layout->setMenuBar(menu->FMenuBar);
         menu->FMenuBar->show();
     }
@@ -328,110 +328,4 @@ void TForm::ApplyScrollRange()
                         std::max(FClientHeight, bottom));
     AlignControls();
     FUpdatingRange = false;
-}
-
-// ---------------------------------------------------------------- TApplication
-
-namespace {
-TApplication TheApplication(nullptr);
-
-// QApplication keeps references to these for its whole life.
-int QtArgc = 1;
-char QtProgramName[] = "thumbview";
-char* QtArgv[] = {QtProgramName, nullptr};
-}  // namespace
-
-TApplication* Application = &TheApplication;
-
-TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
-
-TApplication::~TApplication()
-{
-    // The forms and controls go while the windowing system still runs.
-    while (ComponentCount() > 0)
-        delete Components(ComponentCount() - 1);
-}
-
-void TApplication::Initialize()
-{
-    if (QCoreApplication::instance() != nullptr)
-        return;
-    auto* app = new QApplication(QtArgc, QtArgv);
-    // Run ends with the main form, not with the last window.
-    app->setQuitOnLastWindowClosed(false);
-}
-
-void TApplication::Run()
-{
-    Initialize();
-    if (FMainForm != nullptr)
-        FMainForm->Show();
-    if (FTerminated)
-        return;
-    QEventLoop loop;
-    FLoop = &loop;
-    loop.exec();
-    FLoop = nullptr;
-}
-
-void TApplication::Terminate()
-{
-    FTerminated = true;
-    if (FLoop != nullptr)
-        FLoop->quit();
-}
-
-void TApplication::ProcessMessages()
-{
-    Initialize();
-    QCoreApplication::processEvents();
-}
-
-void TApplication::HandleException(TObject* sender)
-{
-    try {
-        throw;
-    } catch (Exception& e) {
-        Report(sender, e);
-    } catch (std::exception& e) {
-        Exception wrapped(e.what());
-        Report(sender, wrapped);
-    } catch (...) {
-        Exception wrapped("An unknown error occurred.");
-        Report(sender, wrapped);
-    }
-}
-
-void TApplication::Report(TObject* sender, Exception& e)
-{
-    if (!OnException) {
-        ShowException(e);
-        return;
-    }
-    try {
-        OnException(sender, e);
-    } catch (Exception& again) {
-        ShowException(again);
-    } catch (std::exception& again) {
-        ShowException(Exception(again.what()));
-    } catch (...) {
-        ShowException(Exception("An unknown error occurred."));
-    }
-}
-
-void TApplication::ShowException(const Exception& e)
-{
-    Initialize();
-    String text = e.Message();
-    if (!text.empty() && text.back() != '.')
-        text += '.';
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()),
-                    QString::fromStdString(text), QMessageBox::Ok);
-    box.exec();
-}
-
-String TApplication::Title() const
-{
-    const String name = ExtractFileName(ParamStr(0));
-    return name.substr(0, name.size() - ExtractFileExt(name).size());
 }

@@ -4,10 +4,8 @@
 #include <initializer_list>
 
 #include "base/Classes.h"
-#include "base/Exceptions.h"
 #include "widgets/Controls.h"
 
-class QEventLoop;
 class QScrollArea;
 class TMainMenu;
 class TForm;
@@ -122,60 +120,3 @@ private:
     int FExtentBottom = 0;
     bool FUpdatingRange = false;
 };
-
-using TExceptionEvent = std::function<void(TObject* sender, Exception& e)>;
-
-// The program: its message loop, its forms and the handling of exceptions
-// that leave event handlers. It owns what is created with it as owner (the
-// forms of CreateForm); they are destroyed with it, at the end of the
-// program.
-class TApplication : public TComponent {
-public:
-    explicit TApplication(TComponent* owner);
-    ~TApplication() override;
-
-    // Makes the windowing system ready; controls also do it on first need.
-    void Initialize();
-    // Creates a form of class T owned by the application and stores it in
-    // reference; the first form created is the main form.
-    template <class T>
-    void CreateForm(T*& reference)
-    {
-        T* form = new T(this);
-        reference = form;
-        if (FMainForm == nullptr)
-            FMainForm = form;
-    }
-    TForm* MainForm() const { return FMainForm; }
-
-    // Shows the main form and runs the message loop until Terminate; closing
-    // the main form terminates.
-    void Run();
-    void Terminate();
-    bool Terminated() const { return FTerminated; }
-    // Handles the messages waiting now, then returns. Any event handler may
-    // run inside it.
-    void ProcessMessages();
-
-    // Call from inside a catch handler: passes the exception being handled to
-    // OnException when one is assigned, else shows it with ShowException.
-    // Exceptions of other kinds are wrapped in an Exception.
-    void HandleException(TObject* sender);
-    // The standard error box: the message in a modal box with an OK button.
-    void ShowException(const Exception& e);
-    // The executable's name without extension.
-    String Title() const;
-
-    TExceptionEvent OnException;
-
-private:
-    friend class TForm;
-
-    void Report(TObject* sender, Exception& e);
-
-    TForm* FMainForm = nullptr;
-    QEventLoop* FLoop = nullptr;
-    bool FTerminated = false;
-};
-
-extern TApplication* Application;

@@ -5,8 +5,7 @@
 #include <QMenuBar>
 
 #include "base/Exceptions.h"
-#include "widgets/Forms.h"
-#include "widgets/Guarded.h"
+#include "widgets/Application.h"
 
 // ---------------------------------------------------------------- TMenuItem
 
@@ -14,7 +13,8 @@ TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner)
 {
     Application->Initialize();
     FAction = new QAction();
-    QObject::connect(FAction, &QAction::triggered, [this] { CallGuarded(this, [this] { Click(); }); });
+    QObject::connect(FAction, &QAction::triggered,
+                     [this] { Application->CallHandler(this, [this] { Click(); }); });
 }
 
 TMenuItem::~TMenuItem()
@@ -47,7 +47,7 @@ QWidget* TMenuItem::DropDown()
         FMenu = new QMenu();
         FAction->setMenu(FMenu);
         QObject::connect(FMenu, &QMenu::aboutToShow,
-                         [this] { CallGuarded(this, [this] { Click(); }); });
+                         [this] { Application->CallHandler(this, [this] { Click(); }); });
     }
     return FMenu;
 }
@@ -100,7 +100,7 @@ TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner)
 TMainMenu::~TMainMenu()
 {
     if (FForm != nullptr)
-        FForm->SetMenu(nullptr);
+        FDetach(FForm);
     delete FItems;
     delete FMenuBar;
 }

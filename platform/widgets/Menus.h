@@ -66,5 +66,8 @@ private:
 
     QMenuBar* FMenuBar;
     TMenuItem* FItems;
+    // The form that shows the menu bar, and how to take the bar off it; set
+    // by the form, as the forms lie above the menus.
     TForm* FForm = nullptr;
+    void (*FDetach)(TForm* form) = nullptr;
 };

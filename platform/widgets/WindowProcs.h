@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "widgets/Controls.h"
+#include "widgets/WindowHandle.h"
 
 // Window procedures and messages, as the operating system's calls know them:
 // a window answers messages through its procedure, which can be read,

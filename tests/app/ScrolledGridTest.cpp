@@ -13,6 +13,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
 #include "graphics/Jpeg.h"
+#include "widgets/Application.h"
 #include "widgets/Forms.h"
 #include "widgets/ExtCtrls.h"
 #include "widgets/Grab.h"

@@ -19,6 +19,7 @@
 #include "graphics/Canvas.h"
 #include "graphics/Jpeg.h"
 #include "png/PNGImage.h"
+#include "widgets/Application.h"
 #include "widgets/Forms.h"
 #include "widgets/Menus.h"
 #include "widgets/Simulate.h"

@@ -3,7 +3,7 @@
 #include "SyncTestSupport.h"
 #include "tests/base/InLocale.h"
 #include "base/SysUtils.h"
-#include "widgets/Forms.h"
+#include "widgets/Application.h"
 #include "widgets/StdCtrls.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "CacheTestSupport.h"
 #include "catalogue/ThumbnailMaker.h"
 #include "graphics/Graphic.h"
-#include "widgets/Forms.h"
+#include "widgets/Application.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "catalogue/ThumbnailMaker.h"
 #include "tests/base/Deadline.h"
 #include "tests/base/OddFiles.h"
-#include "widgets/Forms.h"
+#include "widgets/Application.h"
 #include "widgets/StdCtrls.h"
 
 namespace {

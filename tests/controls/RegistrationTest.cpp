@@ -4,9 +4,9 @@
 #include <map>
 
 #include "PanelTestSupport.h"
+#include "base/DesignRegistry.h"
 #include "base/SysUtils.h"
 #include "controls/NopaintPanel.h"
-#include "widgets/DesignRegistry.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "../catalogue/SyncTestSupport.h"
 #include "HostileFolder.h"
 #include "base/SysUtils.h"
-#include "widgets/Forms.h"
+#include "widgets/Application.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "BoundedLoad.h"
 #include "catalogue/ThumbnailMaker.h"
-#include "widgets/Forms.h"
+#include "widgets/Application.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "PngTestSupport.h"
+#include "base/DesignRegistry.h"
 #include "base/Exceptions.h"
 #include "graphics/Canvas.h"
 #include "graphics/Graphics.h"
 #include "png/PNGImage.h"
-#include "widgets/DesignRegistry.h"
 
 using namespace pngtest;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+#include "base/DesignRegistry.h"
 #include "widgets/ComCtrls.h"
-#include "widgets/DesignRegistry.h"
 #include "widgets/ExtCtrls.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "base/Exceptions.h"
 #include "graphics/Bitmap.h"
+#include "widgets/Application.h"
 #include "widgets/Forms.h"
 #include "widgets/Grab.h"
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "graphics/Graphics.h"
 #include "widgets/WindowProcs.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "widgets/DesignRegistry.h"
+#include "base/DesignRegistry.h"
 
 #include <map>
 
