@@ -6,14 +6,9 @@
 
 #include "graphics/Canvas.h"
 #include "graphics/Graphic.h"
-#include "graphics/Graphics.h"
+#include "graphics/GraphicsObjects.h"
 #include "graphics/Palette.h"
-
-enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
-
-// Bits a pixel takes in a bitmap's rows: pfDevice is laid out as pf32bit,
-// pf15bit as pf16bit; 0 for pfCustom.
-int PixelFormatBits(TPixelFormat format);
+#include "graphics/PixelFormats.h"
 
 class TBitmapCanvas;
 
@@ -69,7 +64,7 @@ public:
     // pixel format each kind loads as) and writes a BITMAPINFOHEADER BMP.
     // An empty stream gives an empty bitmap, and an empty bitmap writes
     // nothing. Damaged data raises EInvalidGraphic and leaves the bitmap
-    // unchanged.
+    // unchanged. Defined with the format, in Bmp.cpp.
     void LoadFromStream(TStream* stream) override;
     void SaveToStream(TStream* stream) override;
     // The clipboard is not supported: both do nothing.
@@ -92,7 +87,7 @@ public:
     // clNone outside the bitmap.
     TColor PixelColor(int x, int y) const;
 
-    // Created on first use; owned by the bitmap.
+    // A TBitmapCanvas, created on first use; owned by the bitmap.
     TCanvas* Canvas();
 
 private:
@@ -112,5 +107,5 @@ private:
     HPALETTE FPalette = nullptr;
     std::unique_ptr<uint8_t[]> FBits;
     size_t FCapacity = 0;
-    TBitmapCanvas* FCanvas = nullptr;
+    TCanvas* FCanvas = nullptr;
 };

@@ -1,8 +1,9 @@
+#include "graphics/Picture.h"
+
 #include <vector>
 
 #include "base/SysUtils.h"
 #include "graphics/Bitmap.h"
-#include "graphics/Graphic.h"
 #include "graphics/Jpeg.h"
 #include "graphics/Metafile.h"
 

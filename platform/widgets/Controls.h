@@ -8,7 +8,7 @@
 
 #include "base/Classes.h"
 #include "base/Types.h"
-#include "graphics/Graphics.h"
+#include "graphics/GraphicsObjects.h"
 
 class QPainter;
 class QWidget;

@@ -9,6 +9,7 @@
 #include "CacheTestSupport.h"
 #include "catalogue/ThumbnailMaker.h"
 #include "graphics/Graphic.h"
+#include "graphics/Picture.h"
 #include "widgets/Forms.h"
 
 namespace {

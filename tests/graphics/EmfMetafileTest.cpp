@@ -5,6 +5,7 @@
 
 #include "EmfTestSupport.h"
 #include "graphics/Graphic.h"
+#include "graphics/Picture.h"
 
 namespace {
 

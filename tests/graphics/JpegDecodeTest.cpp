@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "graphics/Jpeg.h"
+#include "graphics/Picture.h"
 #include "JpegTestSupport.h"
 
 namespace {
