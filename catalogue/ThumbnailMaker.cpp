@@ -11,6 +11,7 @@
 #include "catalogue/AveragingShrink.h"
 #include "catalogue/Thumbnails.h"
 #include "graphics/Bmp.h"
+#include "graphics/Canvas.h"
 #include "graphics/ExifOrientation.h"
 #include "graphics/Picture.h"
 #include "graphics/PixelFormats.h"

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/Exceptions.h"
+#include "graphics/Canvas.h"
 #include "graphics/Limits.h"
 #include "graphics/PixelCodec.h"
 

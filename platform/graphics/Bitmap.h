@@ -4,13 +4,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "graphics/Canvas.h"
 #include "graphics/Graphic.h"
 #include "graphics/GraphicsObjects.h"
 #include "graphics/Palette.h"
 #include "graphics/PixelFormats.h"
 
-class TBitmapCanvas;
+class TCanvas;
 
 // A device-independent bitmap that keeps its pixels in its own memory.
 //

@@ -5,6 +5,9 @@
 
 #include <jpeglib.h>
 
+// Included only by the JPEG codec's .cpp files: it brings in libjpeg's header,
+// which nothing else of the tree may see.
+//
 // The libjpeg error manager of one read or write. libjpeg reports an error by
 // calling error_exit, which must not return. Ours longjmps back to RunFenced,
 // the only place that calls setjmp; the frames it skips are libjpeg's and the

@@ -4,6 +4,7 @@
 
 #include "base/SysUtils.h"
 #include "graphics/Bitmap.h"
+#include "graphics/Graphic.h"
 #include "graphics/Jpeg.h"
 #include "graphics/Metafile.h"
 

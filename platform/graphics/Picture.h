@@ -2,10 +2,10 @@
 
 #include "base/Classes.h"
 #include "base/Types.h"
-#include "graphics/Graphic.h"
 #include "graphics/GraphicsObjects.h"
 
 class TBitmap;
+class TGraphic;
 
 // Makes a new, empty graphic of one class.
 using TGraphicFactory = TGraphic* (*)();

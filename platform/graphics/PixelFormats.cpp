@@ -1,5 +1,7 @@
 #include "graphics/PixelFormats.h"
 
+#include <cstdint>
+
 int PixelFormatBits(TPixelFormat format)
 {
     switch (format) {
@@ -14,4 +16,9 @@ int PixelFormatBits(TPixelFormat format)
     case pfCustom: break;
     }
     return 0;
+}
+
+int NearestSourcePixel(int target, int sourceSize, int targetSize)
+{
+    return static_cast<int>((2 * int64_t(target) + 1) * sourceSize / (2 * int64_t(targetSize)));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 
 // Bits a pixel takes in a bitmap's rows: pfDevice is laid out as pf32bit,
@@ -11,7 +9,4 @@ int PixelFormatBits(TPixelFormat format);
 // The nearest-pixel rule of every stretch: the source pixel (of sourceSize)
 // that target pixel `target` (of targetSize) shows is the one under the
 // target pixel's centre. No averaging.
-inline int NearestSourcePixel(int target, int sourceSize, int targetSize)
-{
-    return static_cast<int>((2 * int64_t(target) + 1) * sourceSize / (2 * int64_t(targetSize)));
-}
+int NearestSourcePixel(int target, int sourceSize, int targetSize);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "EmfTestSupport.h"
+#include "graphics/Canvas.h"
 #include "graphics/Graphic.h"
 #include "graphics/Picture.h"
 

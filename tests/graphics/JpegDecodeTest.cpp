@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "graphics/Canvas.h"
 #include "graphics/Jpeg.h"
 #include "graphics/Picture.h"
 #include "JpegTestSupport.h"
