@@ -10,7 +10,7 @@
 #include "catalogue/ThumbCache.h"
 #include "controls/ThumbPanelEx.h"
 #include "graphics/Graphic.h"
-#include "graphics/Graphics.h"
+#include "graphics/GraphicsObjects.h"
 #include "widgets/Application.h"
 #include "widgets/ComCtrls.h"
 #include "widgets/Desktop.h"

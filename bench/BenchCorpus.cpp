@@ -11,6 +11,7 @@
 #include "catalogue/FolderScan.h"
 #include "catalogue/ThumbCache.h"
 #include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
 #include "graphics/Jpeg.h"
 #include "png/PNGImage.h"
 

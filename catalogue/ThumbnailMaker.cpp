@@ -11,7 +11,10 @@
 #include "catalogue/AveragingShrink.h"
 #include "catalogue/CacheRecord.h"
 #include "graphics/Bmp.h"
+#include "graphics/Canvas.h"
 #include "graphics/ExifOrientation.h"
+#include "graphics/Picture.h"
+#include "graphics/PixelFormats.h"
 #include "png/PNGImage.h"
 
 namespace {
@@ -27,13 +30,6 @@ double FitRatio(int width, int height, int thumbSize)
 
 int Scaled(int side, double ratio) { return static_cast<int>(std::floor(side * ratio + 0.5)); }
 
-// Where a nearest-pixel pass from `source` to `target` positions picks
-// position i: under the target pixel's centre, as StretchDraw does.
-int Picked(int i, int source, int target)
-{
-    return static_cast<int>((2 * int64_t(i) + 1) * source / (2 * int64_t(target)));
-}
-
 void Pass(TBitmap& from, TBitmap& to, int width, int height)
 {
     if (to.Width() != width || to.Height() != height || to.PixelFormat() != pf24bit) {
@@ -42,9 +38,9 @@ void Pass(TBitmap& from, TBitmap& to, int width, int height)
         to.SetSize(width, height);
     }
     std::vector<int> columns(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x) columns[x] = 3 * Picked(x, from.Width(), width);
+    for (int x = 0; x < width; ++x) columns[x] = 3 * NearestSourcePixel(x, from.Width(), width);
     for (int y = 0; y < height; ++y) {
-        const auto* source = static_cast<const uint8_t*>(from.ScanLine(Picked(y, from.Height(), height)));
+        const auto* source = static_cast<const uint8_t*>(from.ScanLine(NearestSourcePixel(y, from.Height(), height)));
         auto* target = static_cast<uint8_t*>(to.ScanLine(y));
         for (int x = 0; x < width; ++x) std::memcpy(target + 3 * x, source + columns[x], 3);
     }

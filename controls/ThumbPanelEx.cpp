@@ -17,6 +17,7 @@
 #include "graphics/Graphic.h"
 #include "graphics/Jpeg.h"
 #include "graphics/Metafile.h"
+#include "graphics/Picture.h"
 #include "png/PNGImage.h"
 #include "widgets/Application.h"
 #include "widgets/Capture.h"

@@ -5,7 +5,7 @@
 
 #include "base/Types.h"
 #include "controls/KeptPictures.h"
-#include "graphics/Graphics.h"
+#include "graphics/GraphicsObjects.h"
 #include "widgets/Controls.h"
 #include "widgets/ExtCtrls.h"
 #include "widgets/WindowProcs.h"

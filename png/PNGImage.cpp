@@ -138,9 +138,13 @@ bool TPNGImage::IsFileType(const String& fileName) const
     return count == sizeof header && png_sig_cmp(header, 0, sizeof header) == 0;
 }
 
+namespace PNGImage {
+
 void Register()
 {
     // A graphic is not a component the designer can place on a form: the
     // palette lists it by name, with no way to make one.
     RegisterComponents("MyComp", {{"TPNGImage", nullptr, {}}});
 }
+
+}  // namespace PNGImage

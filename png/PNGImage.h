@@ -92,5 +92,7 @@ private:
     bool FInterlaced = false;  // of the last PNG read; used again when writing
 };
 
+namespace PNGImage {
 // Registers TPNGImage on the component palette page "MyComp".
 void Register();
+}  // namespace PNGImage

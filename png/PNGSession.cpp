@@ -39,9 +39,10 @@ void FlushStream(png_structp) {}
 
 void IgnoreWarning(png_structp, png_const_charp) {}
 
-// The only frame that sees setjmp: the error handler jumps back here, over
-// libpng's frames and the step's, none of which holds a destructor.
-bool Guarded(png_structp png, png_infop info, TPngStep step, void* data)
+// The setjmp fence, the only frame that sees setjmp: the error handler jumps
+// back here, over libpng's frames and the step's, none of which holds a
+// destructor. False when libpng raised an error.
+bool RunFenced(png_structp png, png_infop info, TPngStep step, void* data)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -77,7 +78,7 @@ TPngSession::TPngSession(TDirection direction, TStream* stream) : FDirection(dir
         FInfo = png_create_info_struct(FPng);
     // Setting up allocates too (the list of chunks to skip), so it runs where
     // a libpng error can land; without the memory for it nothing can be done.
-    if (!FInfo || !Guarded(FPng, FInfo, direction == Reading ? SetUpReading : SetUpWriting, stream)) {
+    if (!FInfo || !RunFenced(FPng, FInfo, direction == Reading ? SetUpReading : SetUpWriting, stream)) {
         // The destructor does not run for a constructor that raises.
         Release();
         throw EOutOfMemory(direction == Reading ? "Out of memory for the PNG decoder"
@@ -99,7 +100,7 @@ void TPngSession::Release()
 
 void TPngSession::Run(TPngStep step, void* data)
 {
-    if (Guarded(FPng, FInfo, step, data))
+    if (RunFenced(FPng, FInfo, step, data))
         return;
     const String message = FMessage;
     Release();

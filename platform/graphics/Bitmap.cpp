@@ -5,26 +5,9 @@
 #include <new>
 
 #include "base/Exceptions.h"
-#include "graphics/BitmapCanvas.h"
-#include "graphics/Bmp.h"
+#include "graphics/Canvas.h"
 #include "graphics/Limits.h"
 #include "graphics/PixelCodec.h"
-
-int PixelFormatBits(TPixelFormat format)
-{
-    switch (format) {
-    case pf1bit: return 1;
-    case pf4bit: return 4;
-    case pf8bit: return 8;
-    case pf15bit:
-    case pf16bit: return 16;
-    case pf24bit: return 24;
-    case pf32bit:
-    case pfDevice: return 32;
-    case pfCustom: break;
-    }
-    return 0;
-}
 
 static bool HasColorTable(TPixelFormat format)
 {
@@ -54,11 +37,6 @@ int TBitmap::Stride() const
 }
 
 TColor TBitmap::FillColor() const { return FCanvas ? FCanvas->Brush()->Color() : clWhite; }
-
-void TBitmap::ReleaseCanvasHandle()
-{
-    if (FCanvas) FCanvas->ReleaseHandle();
-}
 
 bool TBitmap::GetEmpty() const { return FWidth == 0 || FHeight == 0; }
 
@@ -266,16 +244,6 @@ TColor TBitmap::PixelColor(int x, int y) const
     if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return clNone;
     return TPixelCodec(FPixelFormat, FPalette).Read(static_cast<const uint8_t*>(ScanLine(y)), x);
 }
-
-void TBitmap::LoadFromStream(TStream* stream)
-{
-    TBitmap loaded;
-    ReadBmp(stream, loaded);
-    ReplaceWith(loaded);
-    Changed(this);
-}
-
-void TBitmap::SaveToStream(TStream* stream) { WriteBmp(stream, *this); }
 
 void TBitmap::LoadFromClipboardFormat(uint16_t, THandle, HPALETTE) {}
 

@@ -4,18 +4,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "graphics/Canvas.h"
 #include "graphics/Graphic.h"
-#include "graphics/Graphics.h"
+#include "graphics/GraphicsObjects.h"
 #include "graphics/Palette.h"
+#include "graphics/PixelFormats.h"
 
-enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
-
-// Bits a pixel takes in a bitmap's rows: pfDevice is laid out as pf32bit,
-// pf15bit as pf16bit; 0 for pfCustom.
-int PixelFormatBits(TPixelFormat format);
-
-class TBitmapCanvas;
+class TCanvas;
 
 // A device-independent bitmap that keeps its pixels in its own memory.
 //
@@ -69,7 +63,7 @@ public:
     // pixel format each kind loads as) and writes a BITMAPINFOHEADER BMP.
     // An empty stream gives an empty bitmap, and an empty bitmap writes
     // nothing. Damaged data raises EInvalidGraphic and leaves the bitmap
-    // unchanged.
+    // unchanged. Defined with the format, in Bmp.cpp.
     void LoadFromStream(TStream* stream) override;
     void SaveToStream(TStream* stream) override;
     // The clipboard is not supported: both do nothing.
@@ -92,7 +86,7 @@ public:
     // clNone outside the bitmap.
     TColor PixelColor(int x, int y) const;
 
-    // Created on first use; owned by the bitmap.
+    // A TBitmapCanvas, created on first use; owned by the bitmap.
     TCanvas* Canvas();
 
 private:
@@ -112,5 +106,5 @@ private:
     HPALETTE FPalette = nullptr;
     std::unique_ptr<uint8_t[]> FBits;
     size_t FCapacity = 0;
-    TBitmapCanvas* FCanvas = nullptr;
+    TCanvas* FCanvas = nullptr;
 };

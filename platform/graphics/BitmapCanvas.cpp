@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <vector>
 
+#include "graphics/Bitmap.h"
 #include "graphics/PixelCodec.h"
+#include "graphics/PixelFormats.h"
 
 TBitmapCanvas::TBitmapCanvas(TBitmap* bitmap) : FBitmap(bitmap) {}
 
@@ -52,12 +54,18 @@ TCanvas* TBitmap::Canvas()
     return FCanvas;
 }
 
-// For each of `target` positions, the source position under its centre.
+void TBitmap::ReleaseCanvasHandle()
+{
+    // Canvas() makes the only canvas a bitmap has.
+    if (FCanvas) static_cast<TBitmapCanvas*>(FCanvas)->ReleaseHandle();
+}
+
+// For each of `count` target positions from `first` on, the source position
+// the nearest-pixel rule picks.
 static std::vector<int> PickPositions(int source, int target, int first, int count)
 {
     std::vector<int> positions(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        positions[i] = static_cast<int>((2 * int64_t(first + i) + 1) * source / (2 * int64_t(target)));
+    for (int i = 0; i < count; ++i) positions[i] = NearestSourcePixel(first + i, source, target);
     return positions;
 }
 

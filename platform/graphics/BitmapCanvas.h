@@ -2,10 +2,11 @@
 
 #include <memory>
 
-#include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
 
 class QImage;
 class QPainter;
+class TBitmap;
 
 // The canvas of a TBitmap: a QPainter on a QImage that wraps the bitmap's
 // own rows. The bitmap drops the painter (ReleaseHandle) before its memory

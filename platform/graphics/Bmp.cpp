@@ -387,3 +387,13 @@ void WriteBmp(TStream* stream, const TBitmap& bitmap)
     stream->WriteBuffer(header.data(), offset);
     for (int row = bitmap.Height() - 1; row >= 0; --row) stream->WriteBuffer(bitmap.ScanLine(row), stride);
 }
+
+void TBitmap::LoadFromStream(TStream* stream)
+{
+    TBitmap loaded;
+    ReadBmp(stream, loaded);
+    ReplaceWith(loaded);
+    Changed(this);
+}
+
+void TBitmap::SaveToStream(TStream* stream) { WriteBmp(stream, *this); }

@@ -3,7 +3,8 @@
 class TBitmap;
 class TStream;
 
-// The BMP file format, for TBitmap.
+// The BMP file format, for TBitmap (its LoadFromStream and SaveToStream are
+// defined with the format, in Bmp.cpp).
 //
 // Reading takes BITMAPCOREHEADER (OS/2 1.x), the OS/2 2.x header of 16 or 64
 // bytes, BITMAPINFOHEADER and its V2 to V5 versions; 1, 2, 4, 8, 16, 24 and

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/Classes.h"
-#include "graphics/Graphics.h"
+#include "graphics/GraphicsObjects.h"
 
 class QPainter;
 class TGraphic;

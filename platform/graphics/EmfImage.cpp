@@ -41,17 +41,17 @@ QImage PngImage(const TEmfDib& dib) {
 
 }  // namespace
 
-QImage EmfDibImage(const TEmfDib& dib, bool keepAlpha) {
+QImage EmfDibImage(const TEmfDib& dib, TDibAlpha alpha) {
     if (dib.Encoded) return dib.Compression == BI_JPEG ? JpegImage(dib) : PngImage(dib);
     QImage image(dib.Width, dib.Height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
-    bool alpha = keepAlpha && dib.KeepsAlpha;
+    bool withAlpha = alpha == TDibAlpha::Keep && dib.KeepsAlpha;
     for (int y = 0; y < dib.Height; ++y) {
         const uint32_t* in = &dib.Pixels[size_t(y) * size_t(dib.Width)];
         auto* out = reinterpret_cast<uint32_t*>(image.scanLine(y));
         for (int x = 0; x < dib.Width; ++x) {
             uint32_t p = in[x];
-            if (!alpha) {
+            if (!withAlpha) {
                 // Only pixels a run-length bitmap skipped stay transparent.
                 if (dib.KeepsAlpha || p >> 24 != 0) p |= 0xFF000000;
             } else {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "graphics/EmfDib.h"
 #include "graphics/EmfReader.h"
 #include "graphics/EmfRecords.h"
 

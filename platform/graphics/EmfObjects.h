@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics/EmfDib.h"
 #include "graphics/EmfReader.h"
+
+struct TEmfDib;
 
 // The graphics objects of a metafile as its records describe them. Colours
 // are 0x00BBGGRR.

@@ -91,6 +91,22 @@ struct TDcState {
     explicit TDcState(const TEmfMapping& mapping) : Mapping(mapping) {}
 };
 
+// The size of a record's point coordinates.
+enum class TPoints { Int32, Int16 };
+// What a record's points make: a closed polygon is filled and outlined, the
+// others are outlined only.
+enum class TFigure { Polyline, Polygon, Bezier };
+// Where a figure starts: at its first point, or at the current position,
+// which it then leaves at its last point (the ...TO records).
+enum class TStart { AtFirstPoint, AtPosition };
+// The part of an elliptical arc a record draws: the arc alone, closed by a
+// chord, or closed through the centre.
+enum class TArc { Open, Chord, Pie };
+// How a shape is painted: outlined with the pen, filled with the brush, or both.
+enum class TPaint { Stroke, Fill, FillAndStroke };
+// The characters of a text record: 8-bit or UTF-16.
+enum class TChars { Ansi, Wide };
+
 class TPlayer {
 public:
     TPlayer(const TEmfReader& reader, QPainter& painter, const QRectF& target);
@@ -102,7 +118,7 @@ private:
     // Coordinates
     QTransform LogicalToDevice() const { return ToQTransform(FState.Mapping.LogicalToDevice()); }
     QTransform LogicalToTarget() const { return LogicalToDevice() * FDeviceToTarget; }
-    std::vector<QPointF> ReadPoints(const TEmfRecord& r, uint32_t offset, uint32_t count, bool small) const;
+    std::vector<QPointF> ReadPoints(const TEmfRecord& r, uint32_t offset, uint32_t count, TPoints size) const;
 
     // Pens and brushes onto the painter; false when nothing would show.
     bool PreparePen();
@@ -112,16 +128,16 @@ private:
     void ApplyClip();
 
     // Shapes: drawn, or added to the path while one is open.
-    void DrawShape(const QPainterPath& shape, bool fill, bool stroke);
-    void DrawPolyRecord(const TEmfRecord& r, bool small, bool closed, bool bezier, bool fromPosition);
-    void DrawPolyPolyRecord(const TEmfRecord& r, bool small, bool closed);
-    void DrawArcRecord(const TEmfRecord& r, int kind);
+    void DrawShape(const QPainterPath& shape, TPaint paint);
+    void DrawPolyRecord(const TEmfRecord& r, TPoints size, TFigure figure, TStart start);
+    void DrawPolyPolyRecord(const TEmfRecord& r, TPoints size, TFigure figure);
+    void DrawArcRecord(const TEmfRecord& r, TArc arc);
     void DrawAngleArc(const TEmfRecord& r);
     void LineTo(QPointF p);
-    QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, bool connect, int kind) const;
+    QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, bool connect, TArc arc) const;
 
     // Paths
-    void EndPathDrawing(bool fill, bool stroke);
+    void EndPathDrawing(TPaint paint);
     void WidenPath();
     QPainterPath TakePath();
 
@@ -130,7 +146,7 @@ private:
     void SelectClipRegion(const TEmfRecord& r);
 
     // Text and bitmaps
-    void DrawText(const TEmfRecord& r, bool wide);
+    void DrawText(const TEmfRecord& r, TChars chars);
     void DrawBitmap(const TEmfRecord& r);
     // operation: the boolean function of a ternary raster operation.
     void FillWithRop(const QRectF& logicalRect, uint8_t operation);
@@ -196,13 +212,14 @@ void TPlayer::Play() {
     }
 }
 
-std::vector<QPointF> TPlayer::ReadPoints(const TEmfRecord& r, uint32_t offset, uint32_t count, bool small) const {
-    uint32_t size = small ? 4 : 8;
-    r.Require(offset, count, size);
+std::vector<QPointF> TPlayer::ReadPoints(const TEmfRecord& r, uint32_t offset, uint32_t count, TPoints size) const {
+    bool small = size == TPoints::Int16;
+    uint32_t bytes = small ? 4 : 8;
+    r.Require(offset, count, bytes);
     std::vector<QPointF> points;
     points.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        uint64_t at = offset + uint64_t(i) * size;
+        uint64_t at = offset + uint64_t(i) * bytes;
         if (small)
             points.emplace_back(r.Int16(at), r.Int16(at + 2));
         else
@@ -270,7 +287,7 @@ QImage TPlayer::PatternImage(const TEmfBrush& brush) {
     const uint8_t* key = brush.Pattern.Size() ? brush.Pattern.Bytes(0, 1) : nullptr;
     if (key != FPatternKey) {
         TEmfDib dib;
-        FPattern = DecodeEmfPattern(brush, dib) ? EmfDibImage(dib, false) : QImage();
+        FPattern = DecodeEmfPattern(brush, dib) ? EmfDibImage(dib, TDibAlpha::Drop) : QImage();
         FPatternKey = key;
     }
     return FPattern;
@@ -338,7 +355,7 @@ void TPlayer::ApplyClip() {
     }
 }
 
-void TPlayer::DrawShape(const QPainterPath& shape, bool fill, bool stroke) {
+void TPlayer::DrawShape(const QPainterPath& shape, TPaint paint) {
     if (FInPath) {
         FPath.addPath(LogicalToDevice().map(shape));
         return;
@@ -352,7 +369,7 @@ void TPlayer::DrawShape(const QPainterPath& shape, bool fill, bool stroke) {
     FPainter.setBackground(ToQColor(FState.BkColor));
     QPainterPath path = shape;
     path.setFillRule(FState.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    if (fill && PrepareBrush()) {
+    if (paint != TPaint::Stroke && PrepareBrush()) {
         // Boxes keep hard edges, as on the desktop: boxes that abut (the
         // bands of a gradient) then leave no seams between them.
         bool box = IsUprightBox(path, toTarget);
@@ -361,7 +378,7 @@ void TPlayer::DrawShape(const QPainterPath& shape, bool fill, bool stroke) {
         FPainter.drawPath(path);
         FPainter.setRenderHint(QPainter::Antialiasing, true);
     }
-    if (stroke && PreparePen()) {
+    if (paint != TPaint::Fill && PreparePen()) {
         // Lines of an odd number of pixels run through pixel centres, as
         // on the desktop, instead of straddling two rows.
         const QPen& pen = FPainter.pen();
@@ -380,15 +397,17 @@ void TPlayer::LineTo(QPointF p) {
     } else {
         QPainterPath line(FState.Position);
         line.lineTo(p);
-        DrawShape(line, false, true);
+        DrawShape(line, TPaint::Stroke);
     }
     FState.Position = p;
 }
 
-void TPlayer::DrawPolyRecord(const TEmfRecord& r, bool small, bool closed, bool bezier, bool fromPosition) {
+void TPlayer::DrawPolyRecord(const TEmfRecord& r, TPoints size, TFigure figure, TStart start) {
     uint32_t count = r.UInt32(24);
-    std::vector<QPointF> points = ReadPoints(r, 28, count, small);
+    std::vector<QPointF> points = ReadPoints(r, 28, count, size);
     if (points.empty()) return;
+    bool fromPosition = start == TStart::AtPosition;
+    bool closed = figure == TFigure::Polygon;
     size_t first = 0;
     QPainterPath path;
     if (fromPosition) {
@@ -397,7 +416,7 @@ void TPlayer::DrawPolyRecord(const TEmfRecord& r, bool small, bool closed, bool 
         path.moveTo(points[0]);
         first = 1;
     }
-    if (bezier) {
+    if (figure == TFigure::Bezier) {
         size_t i = first;
         for (; i + 2 < points.size(); i += 3) path.cubicTo(points[i], points[i + 1], points[i + 2]);
         for (; i < points.size(); ++i) path.lineTo(points[i]);
@@ -424,15 +443,16 @@ void TPlayer::DrawPolyRecord(const TEmfRecord& r, bool small, bool closed, bool 
         }
         return;
     }
-    DrawShape(path, closed, true);
+    DrawShape(path, closed ? TPaint::FillAndStroke : TPaint::Stroke);
 }
 
-void TPlayer::DrawPolyPolyRecord(const TEmfRecord& r, bool small, bool closed) {
+void TPlayer::DrawPolyPolyRecord(const TEmfRecord& r, TPoints size, TFigure figure) {
     uint32_t polygons = r.UInt32(24);
     uint32_t total = r.UInt32(28);
     r.Require(32, polygons, 4);
     uint64_t pointsOffset = 32 + uint64_t(polygons) * 4;
-    std::vector<QPointF> points = ReadPoints(r, uint32_t(pointsOffset), total, small);
+    std::vector<QPointF> points = ReadPoints(r, uint32_t(pointsOffset), total, size);
+    bool closed = figure == TFigure::Polygon;
     QPainterPath path;
     uint64_t next = 0;
     for (uint32_t p = 0; p < polygons; ++p) {
@@ -444,11 +464,11 @@ void TPlayer::DrawPolyPolyRecord(const TEmfRecord& r, bool small, bool closed) {
         if (closed) path.closeSubpath();
         next += n;
     }
-    DrawShape(path, closed, true);
+    DrawShape(path, closed ? TPaint::FillAndStroke : TPaint::Stroke);
 }
 
-// kind: 0 arc, 1 chord, 2 pie.
-QPainterPath TPlayer::ArcPath(const QRectF& box, QPointF start, QPointF end, bool connect, int kind) const {
+// connect: the arc starts with a line from the current position.
+QPainterPath TPlayer::ArcPath(const QRectF& box, QPointF start, QPointF end, bool connect, TArc arc) const {
     double a0 = EllipseAngle(box, start), a1 = EllipseAngle(box, end);
     // The direction holds on the device, where a mirrored mapping turns it.
     bool counterClockwise = FState.ArcDirection != AD_CLOCKWISE;
@@ -460,7 +480,7 @@ QPainterPath TPlayer::ArcPath(const QRectF& box, QPointF start, QPointF end, boo
         while (sweep >= 0) sweep -= 360;
     }
     QPainterPath path;
-    if (kind == 2) {
+    if (arc == TArc::Pie) {
         path.moveTo(box.center());
     } else if (connect) {
         path.moveTo(FState.Position);
@@ -468,15 +488,15 @@ QPainterPath TPlayer::ArcPath(const QRectF& box, QPointF start, QPointF end, boo
         path.arcMoveTo(box, a0);
     }
     path.arcTo(box, a0, sweep);
-    if (kind != 0) path.closeSubpath();
+    if (arc != TArc::Open) path.closeSubpath();
     return path;
 }
 
-void TPlayer::DrawArcRecord(const TEmfRecord& r, int kind) {
+void TPlayer::DrawArcRecord(const TEmfRecord& r, TArc arc) {
     QRectF box = BoxRect(r.Rect(8));
     QPointF start(r.Int32(24), r.Int32(28)), end(r.Int32(32), r.Int32(36));
     bool arcTo = r.Type() == EMR_ARCTO;
-    QPainterPath path = ArcPath(box, start, end, arcTo, kind);
+    QPainterPath path = ArcPath(box, start, end, arcTo, arc);
     if (arcTo) {
         FState.Position = path.currentPosition();
         if (FInPath) {
@@ -486,7 +506,7 @@ void TPlayer::DrawArcRecord(const TEmfRecord& r, int kind) {
             return;
         }
     }
-    DrawShape(path, kind != 0, true);
+    DrawShape(path, arc == TArc::Open ? TPaint::Stroke : TPaint::FillAndStroke);
 }
 
 void TPlayer::DrawAngleArc(const TEmfRecord& r) {
@@ -504,7 +524,7 @@ void TPlayer::DrawAngleArc(const TEmfRecord& r) {
         FPath.connectPath(device);
         return;
     }
-    DrawShape(path, false, true);
+    DrawShape(path, TPaint::Stroke);
 }
 
 void TPlayer::WidenPath() {
@@ -523,12 +543,12 @@ QPainterPath TPlayer::TakePath() {
     return path;
 }
 
-void TPlayer::EndPathDrawing(bool fill, bool stroke) {
+void TPlayer::EndPathDrawing(TPaint paint) {
     QPainterPath device = TakePath();
     bool invertible = false;
     QTransform toLogical = LogicalToDevice().inverted(&invertible);
     if (!invertible || device.isEmpty()) return;
-    DrawShape(toLogical.map(device), fill, stroke);
+    DrawShape(toLogical.map(device), paint);
 }
 
 void TPlayer::CombineClip(const QPainterPath& area, uint32_t mode) {
@@ -582,7 +602,7 @@ void TPlayer::SelectClipRegion(const TEmfRecord& r) {
     CombineClip(area, mode);
 }
 
-void TPlayer::DrawText(const TEmfRecord& r, bool wide) {
+void TPlayer::DrawText(const TEmfRecord& r, TChars charSize) {
     // Bounds, graphics mode and scales, then the text's own fields.
     TEmfTextRun run;
     run.X = r.Int32(36);
@@ -591,6 +611,7 @@ void TPlayer::DrawText(const TEmfRecord& r, bool wide) {
     uint32_t chars = r.UInt32(44), stringOffset = r.UInt32(48), options = r.UInt32(52);
     QRectF rect = BoxRect(r.Rect(56));
     uint32_t dxOffset = r.UInt32(72);
+    bool wide = charSize == TChars::Wide;
     r.Require(stringOffset, chars, wide ? 2 : 1);
     for (uint32_t i = 0; i < chars; ++i)
         run.Text.push_back(wide ? char16_t(r.UInt16(stringOffset + 2 * uint64_t(i)))
@@ -706,7 +727,7 @@ void TPlayer::DrawBitmap(const TEmfRecord& r) {
     if (infoSize == 0) return;
     TEmfDib dib;
     if (!DecodeEmfDib(r, infoOffset, infoSize, bitsOffset, bitsSize, usage, dib)) return;
-    QImage image = EmfDibImage(dib, false);
+    QImage image = EmfDibImage(dib, TDibAlpha::Drop);
     // Device-independent sources count rows from the bottom of the bitmap.
     if (bottomUpSource && !dib.Encoded) srcY = dib.Height - srcY - srcHeight;
     DrawImage(image, QRectF(srcX, srcY, srcWidth, srcHeight), dest, operation);
@@ -718,7 +739,7 @@ void TPlayer::DrawAlphaBlend(const TEmfRecord& r) {
     QRectF source(r.Int32(44), r.Int32(48), r.Int32(100), r.Int32(104));
     TEmfDib dib;
     if (!DecodeEmfDib(r, r.UInt32(84), r.UInt32(88), r.UInt32(92), r.UInt32(96), r.UInt32(80), dib)) return;
-    QImage image = EmfDibImage(dib, format & 1);
+    QImage image = EmfDibImage(dib, format & 1 ? TDibAlpha::Keep : TDibAlpha::Drop);
     FPainter.setOpacity(constantAlpha / 255.0);
     DrawImage(image, source, dest, RopFunction(SRCCOPY));
     FPainter.setOpacity(1);
@@ -817,20 +838,20 @@ bool FiniteXForm(const TEmfXForm& x) {
 void TPlayer::PlayRecord(const TEmfRecord& r) {
     TEmfMapping& mapping = FState.Mapping;
     switch (r.Type()) {
-    case EMR_POLYBEZIER: DrawPolyRecord(r, false, false, true, false); break;
-    case EMR_POLYBEZIER16: DrawPolyRecord(r, true, false, true, false); break;
-    case EMR_POLYGON: DrawPolyRecord(r, false, true, false, false); break;
-    case EMR_POLYGON16: DrawPolyRecord(r, true, true, false, false); break;
-    case EMR_POLYLINE: DrawPolyRecord(r, false, false, false, false); break;
-    case EMR_POLYLINE16: DrawPolyRecord(r, true, false, false, false); break;
-    case EMR_POLYBEZIERTO: DrawPolyRecord(r, false, false, true, true); break;
-    case EMR_POLYBEZIERTO16: DrawPolyRecord(r, true, false, true, true); break;
-    case EMR_POLYLINETO: DrawPolyRecord(r, false, false, false, true); break;
-    case EMR_POLYLINETO16: DrawPolyRecord(r, true, false, false, true); break;
-    case EMR_POLYPOLYLINE: DrawPolyPolyRecord(r, false, false); break;
-    case EMR_POLYPOLYLINE16: DrawPolyPolyRecord(r, true, false); break;
-    case EMR_POLYPOLYGON: DrawPolyPolyRecord(r, false, true); break;
-    case EMR_POLYPOLYGON16: DrawPolyPolyRecord(r, true, true); break;
+    case EMR_POLYBEZIER: DrawPolyRecord(r, TPoints::Int32, TFigure::Bezier, TStart::AtFirstPoint); break;
+    case EMR_POLYBEZIER16: DrawPolyRecord(r, TPoints::Int16, TFigure::Bezier, TStart::AtFirstPoint); break;
+    case EMR_POLYGON: DrawPolyRecord(r, TPoints::Int32, TFigure::Polygon, TStart::AtFirstPoint); break;
+    case EMR_POLYGON16: DrawPolyRecord(r, TPoints::Int16, TFigure::Polygon, TStart::AtFirstPoint); break;
+    case EMR_POLYLINE: DrawPolyRecord(r, TPoints::Int32, TFigure::Polyline, TStart::AtFirstPoint); break;
+    case EMR_POLYLINE16: DrawPolyRecord(r, TPoints::Int16, TFigure::Polyline, TStart::AtFirstPoint); break;
+    case EMR_POLYBEZIERTO: DrawPolyRecord(r, TPoints::Int32, TFigure::Bezier, TStart::AtPosition); break;
+    case EMR_POLYBEZIERTO16: DrawPolyRecord(r, TPoints::Int16, TFigure::Bezier, TStart::AtPosition); break;
+    case EMR_POLYLINETO: DrawPolyRecord(r, TPoints::Int32, TFigure::Polyline, TStart::AtPosition); break;
+    case EMR_POLYLINETO16: DrawPolyRecord(r, TPoints::Int16, TFigure::Polyline, TStart::AtPosition); break;
+    case EMR_POLYPOLYLINE: DrawPolyPolyRecord(r, TPoints::Int32, TFigure::Polyline); break;
+    case EMR_POLYPOLYLINE16: DrawPolyPolyRecord(r, TPoints::Int16, TFigure::Polyline); break;
+    case EMR_POLYPOLYGON: DrawPolyPolyRecord(r, TPoints::Int32, TFigure::Polygon); break;
+    case EMR_POLYPOLYGON16: DrawPolyPolyRecord(r, TPoints::Int16, TFigure::Polygon); break;
 
     case EMR_SETWINDOWEXTEX: mapping.SetWindowExt(r.Int32(8), r.Int32(12)); break;
     case EMR_SETWINDOWORGEX: mapping.SetWindowOrg(r.Int32(8), r.Int32(12)); break;
@@ -887,25 +908,25 @@ void TPlayer::PlayRecord(const TEmfRecord& r) {
     case EMR_RECTANGLE: {
         QPainterPath path;
         path.addRect(BoxRect(r.Rect(8)));
-        DrawShape(path, true, true);
+        DrawShape(path, TPaint::FillAndStroke);
         break;
     }
     case EMR_ROUNDRECT: {
         QPainterPath path;
         path.addRoundedRect(BoxRect(r.Rect(8)), std::abs(r.Int32(24)) / 2.0, std::abs(r.Int32(28)) / 2.0);
-        DrawShape(path, true, true);
+        DrawShape(path, TPaint::FillAndStroke);
         break;
     }
     case EMR_ELLIPSE: {
         QPainterPath path;
         path.addEllipse(BoxRect(r.Rect(8)));
-        DrawShape(path, true, true);
+        DrawShape(path, TPaint::FillAndStroke);
         break;
     }
     case EMR_ARC:
-    case EMR_ARCTO: DrawArcRecord(r, 0); break;
-    case EMR_CHORD: DrawArcRecord(r, 1); break;
-    case EMR_PIE: DrawArcRecord(r, 2); break;
+    case EMR_ARCTO: DrawArcRecord(r, TArc::Open); break;
+    case EMR_CHORD: DrawArcRecord(r, TArc::Chord); break;
+    case EMR_PIE: DrawArcRecord(r, TArc::Pie); break;
     case EMR_ANGLEARC: DrawAngleArc(r); break;
     case EMR_SETPIXELV: SetPixel(r); break;
 
@@ -918,9 +939,9 @@ void TPlayer::PlayRecord(const TEmfRecord& r) {
         if (FInPath) FPath.closeSubpath();
         break;
     case EMR_ABORTPATH: TakePath(); break;
-    case EMR_FILLPATH: EndPathDrawing(true, false); break;
-    case EMR_STROKEPATH: EndPathDrawing(false, true); break;
-    case EMR_STROKEANDFILLPATH: EndPathDrawing(true, true); break;
+    case EMR_FILLPATH: EndPathDrawing(TPaint::Fill); break;
+    case EMR_STROKEPATH: EndPathDrawing(TPaint::Stroke); break;
+    case EMR_STROKEANDFILLPATH: EndPathDrawing(TPaint::FillAndStroke); break;
     case EMR_SELECTCLIPPATH: {
         QPainterPath path = TakePath();
         if (!path.isEmpty()) CombineClip(path, r.UInt32(8));  // without a path the clip stays
@@ -946,8 +967,8 @@ void TPlayer::PlayRecord(const TEmfRecord& r) {
         break;
     case EMR_EXTSELECTCLIPRGN: SelectClipRegion(r); break;
 
-    case EMR_EXTTEXTOUTW: DrawText(r, true); break;
-    case EMR_EXTTEXTOUTA: DrawText(r, false); break;
+    case EMR_EXTTEXTOUTW: DrawText(r, TChars::Wide); break;
+    case EMR_EXTTEXTOUTA: DrawText(r, TChars::Ansi); break;
 
     case EMR_BITBLT:
     case EMR_STRETCHBLT:

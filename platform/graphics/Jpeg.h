@@ -5,13 +5,10 @@
 #include <vector>
 
 #include "graphics/Graphic.h"
+#include "graphics/JpegDecoder.h"
+#include "graphics/JpegException.h"
 
 class TBitmap;
-
-enum TJPEGPerformance { jpBestQuality, jpBestSpeed };
-// Decoded size: full, 1/2, 1/4 or 1/8 of each side, rounded up.
-enum TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
-enum TJPEGPixelFormat { jf24Bit, jf8Bit };
 
 // The settings every new TJPEGImage starts from.
 struct TJPEGDefaults {
@@ -25,9 +22,6 @@ struct TJPEGDefaults {
 };
 
 extern TJPEGDefaults JPEGDefaults;
-
-// Data that libjpeg cannot read or write; the message is libjpeg's.
-DECLARE_EXCEPTION(EJPEG, EInvalidGraphic);
 
 // A JPEG picture. It keeps the compressed bytes as they were loaded, or a
 // bitmap given with Assign until something needs the bytes (JPEGNeeded,

@@ -1,3 +1,5 @@
+#include "graphics/Picture.h"
+
 #include <vector>
 
 #include "base/SysUtils.h"

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/Bitmap.h"
+#include "graphics/GraphicsObjects.h"
+#include "graphics/Palette.h"
+#include "graphics/PixelFormats.h"
 
 // Reads and writes single pixels of bitmap rows in one pixel format, with the
 // colour table a palette (or the format's default) gives.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Types.h"
-#include "graphics/Graphics.h"
+#include "graphics/GraphicsObjects.h"
 
 // Conversions to Qt for the platform's own .cpp files (graphics and
 // widgets); the Qt types stay declared only.

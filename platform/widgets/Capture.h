@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/Graphics.h"
+#include "graphics/GraphicsObjects.h"
 #include "widgets/WindowHandle.h"
 
 // The mouse capture. While a window holds it, every mouse action in the

@@ -7,7 +7,7 @@
 
 #include "base/Classes.h"
 #include "base/Types.h"
-#include "graphics/Graphics.h"
+#include "graphics/GraphicsObjects.h"
 #include "widgets/WindowHandle.h"
 
 class QPainter;

@@ -4,6 +4,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
 #include "graphics/Graphic.h"
+#include "graphics/Picture.h"
 
 // ---------------------------------------------------------------- TPanel
 

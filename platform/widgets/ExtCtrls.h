@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/Graphics.h"
+#include "graphics/GraphicsObjects.h"
 #include "widgets/Controls.h"
 
 class TPicture;

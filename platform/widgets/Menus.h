@@ -4,7 +4,7 @@
 
 #include "base/Classes.h"
 #include "base/Types.h"
-#include "graphics/Graphics.h"
+#include "graphics/GraphicsObjects.h"
 
 class QAction;
 class QMenu;

@@ -10,6 +10,7 @@
 
 #include "../base/TestFiles.h"
 #include "../support/AreaReduction.h"
+#include "graphics/Picture.h"
 #include "WindowTestSupport.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"

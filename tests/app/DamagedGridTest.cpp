@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../base/TestFiles.h"
+#include "graphics/Picture.h"
 #include "PumpHook.h"
 #include "WindowTestSupport.h"
 #include "base/Lists.h"

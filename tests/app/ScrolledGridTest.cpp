@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "graphics/Picture.h"
 #include "WindowTestSupport.h"
 #include "catalogue/ThumbCache.h"
 #include "controls/KeptPictures.h"

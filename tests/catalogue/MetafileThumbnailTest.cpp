@@ -8,7 +8,9 @@
 #include "../support/AreaReduction.h"
 #include "CacheTestSupport.h"
 #include "catalogue/ThumbnailMaker.h"
+#include "graphics/Canvas.h"
 #include "graphics/Graphic.h"
+#include "graphics/Picture.h"
 #include "widgets/Application.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
 #include "graphics/Palette.h"
 
 // The reference for the shrink passes: the picture drawn through the canvas

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "graphics/Canvas.h"
 #include "StretchDrawReference.h"
 #include "SyncTestSupport.h"
 #include "catalogue/ThumbnailMaker.h"

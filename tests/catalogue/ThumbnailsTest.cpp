@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "graphics/Canvas.h"
 #include "StretchDrawReference.h"
 #include "SyncTestSupport.h"
 #include "base/SysUtils.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "graphics/Picture.h"
 #include "PanelTestSupport.h"
 #include "controls/NopaintPanel.h"
 #include "graphics/Graphic.h"

@@ -15,6 +15,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
 #include "graphics/Jpeg.h"
+#include "graphics/Picture.h"
 #include "widgets/Application.h"
 #include "widgets/Forms.h"
 #include "widgets/Grab.h"

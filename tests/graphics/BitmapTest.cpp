@@ -1,6 +1,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "graphics/Canvas.h"
 #include "GraphicsTestSupport.h"
 #include "base/Streams.h"
 #include "graphics/Bitmap.h"

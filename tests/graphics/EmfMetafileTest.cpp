@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "EmfTestSupport.h"
+#include "graphics/Canvas.h"
 #include "graphics/Graphic.h"
+#include "graphics/Picture.h"
 
 namespace {
 

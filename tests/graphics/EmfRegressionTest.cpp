@@ -4,6 +4,7 @@
 
 #include "EmfTestSupport.h"
 #include "base/Streams.h"
+#include "graphics/Canvas.h"
 #include "tests/regressions/RegressionFiles.h"
 
 namespace {

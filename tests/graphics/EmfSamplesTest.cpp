@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
 #include "graphics/Metafile.h"
 
 namespace {

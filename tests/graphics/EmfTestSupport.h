@@ -8,6 +8,7 @@
 
 #include "base/Streams.h"
 #include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
 #include "graphics/EmfDib.h"
 #include "graphics/EmfObjects.h"
 #include "graphics/EmfReader.h"

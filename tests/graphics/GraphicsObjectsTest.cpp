@@ -2,7 +2,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-#include "graphics/Graphics.h"
+#include "graphics/GraphicsObjects.h"
 #include "graphics/Limits.h"
 #include "graphics/Palette.h"
 #include "graphics/QtBridge.h"

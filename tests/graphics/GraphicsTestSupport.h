@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class TempFolder {

@@ -6,7 +6,9 @@
 #include <map>
 #include <sstream>
 
+#include "graphics/Canvas.h"
 #include "graphics/Jpeg.h"
+#include "graphics/Picture.h"
 #include "JpegTestSupport.h"
 
 namespace {

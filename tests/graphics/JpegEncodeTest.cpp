@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "graphics/Canvas.h"
 #include "graphics/Jpeg.h"
 #include "JpegTestSupport.h"
 

@@ -1,6 +1,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "graphics/Picture.h"
 #include "GraphicsTestSupport.h"
 #include "base/Exceptions.h"
 #include "base/Streams.h"

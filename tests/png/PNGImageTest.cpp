@@ -6,7 +6,7 @@
 #include "base/DesignRegistry.h"
 #include "base/Exceptions.h"
 #include "graphics/Canvas.h"
-#include "graphics/Graphics.h"
+#include "graphics/GraphicsObjects.h"
 #include "png/PNGImage.h"
 
 using namespace pngtest;
@@ -268,7 +268,7 @@ TEST(PngFileTypeErrors, AFileHeldExclusivelyRaisesEFOpenError)
 
 TEST(PngRegister, PutsTheClassOnThePalettePageMyComp)
 {
-    Register();
+    PNGImage::Register();
     const std::vector<TComponentClass> page = RegisteredComponents("MyComp");
     ASSERT_EQ(page.size(), 1u);
     EXPECT_EQ(page[0].ClassName, "TPNGImage");

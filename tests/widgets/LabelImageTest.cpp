@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "graphics/Picture.h"
 #include "WidgetTestSupport.h"
 #include "graphics/Canvas.h"
 #include "widgets/ExtCtrls.h"

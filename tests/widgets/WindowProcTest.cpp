@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
-#include "graphics/Graphics.h"
+#include "graphics/GraphicsObjects.h"
 #include "widgets/WindowProcs.h"
 
 namespace {

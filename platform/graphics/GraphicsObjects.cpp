@@ -1,4 +1,4 @@
-#include "graphics/Graphics.h"
+#include "graphics/GraphicsObjects.h"
 
 const char* const MSPGothicFontName = "ＭＳ Ｐゴシック";
 
