@@ -10,7 +10,6 @@
 #include "base/SysUtils.h"
 #include "catalogue/AveragingShrink.h"
 #include "catalogue/CacheRecord.h"
-#include "graphics/Bmp.h"
 #include "graphics/Canvas.h"
 #include "graphics/ExifOrientation.h"
 #include "graphics/Picture.h"

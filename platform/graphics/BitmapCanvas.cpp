@@ -1,12 +1,34 @@
-#include "graphics/BitmapCanvas.h"
+#include "graphics/Bitmap.h"
 
 #include <QImage>
 #include <QPainter>
+#include <memory>
 #include <vector>
 
-#include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
 #include "graphics/PixelCodec.h"
 #include "graphics/PixelFormats.h"
+
+// The canvas of a TBitmap: a QPainter on a QImage that wraps the bitmap's
+// own rows. The bitmap drops the painter (ReleaseHandle) before its memory
+// moves or changes layout; the next drawing operation makes a new one.
+class TBitmapCanvas : public TCanvas {
+public:
+    explicit TBitmapCanvas(TBitmap* bitmap);
+    ~TBitmapCanvas() override;
+
+    void ReleaseHandle();
+
+protected:
+    void CreateHandle() override;
+    TColor GetPixel(int x, int y) override;
+    void Changed() override;
+
+private:
+    TBitmap* FBitmap;
+    std::unique_ptr<QImage> FImage;
+    std::unique_ptr<QPainter> FPainter;
+};
 
 TBitmapCanvas::TBitmapCanvas(TBitmap* bitmap) : FBitmap(bitmap) {}
 

@@ -1,10 +1,9 @@
-#include "graphics/Bmp.h"
+#include "graphics/Bitmap.h"
 
 #include <cstring>
 #include <vector>
 
 #include "base/Streams.h"
-#include "graphics/Bitmap.h"
 #include "graphics/Limits.h"
 #include "graphics/PixelCodec.h"
 
