@@ -18,10 +18,7 @@
 #include "catalogue/Thumbnails.h"
 #include "graphics/Bitmap.h"
 #include "graphics/EmfRecords.h"
-#include "graphics/Jpeg.h"
-#include "png/PNGImage.h"
-
-enum class TImageKind { Bmp, Png, Jpeg };
+#include "tests/support/ImageFiles.h"
 
 // A 24-bit picture whose pixels depend on their place and on `seed`, so that
 // files of equal size still differ.
@@ -39,27 +36,6 @@ inline std::unique_ptr<TBitmap> PatternBitmap(int width, int height, int seed = 
         }
     }
     return bitmap;
-}
-
-inline void SaveImage(TBitmap* bitmap, const String& path, TImageKind kind)
-{
-    switch (kind) {
-    case TImageKind::Bmp:
-        bitmap->SaveToFile(path);
-        break;
-    case TImageKind::Png: {
-        TPNGImage png;
-        png.Assign(bitmap);
-        png.SaveToFile(path);
-        break;
-    }
-    case TImageKind::Jpeg: {
-        TJPEGImage jpeg;
-        jpeg.Assign(bitmap);
-        jpeg.SaveToFile(path);
-        break;
-    }
-    }
 }
 
 inline void WriteImage(const String& path, TImageKind kind, int width = 24, int height = 16, int seed = 0)
@@ -135,9 +111,7 @@ protected:
     void WriteImages(const std::vector<String>& names)
     {
         for (size_t i = 0; i < names.size(); ++i) {
-            const String ext = LowerCase(ExtractFileExt(names[i]));
-            const TImageKind kind = ext == ".png" ? TImageKind::Png : ext == ".bmp" ? TImageKind::Bmp : TImageKind::Jpeg;
-            WriteImage(PathOf(names[i]), kind, 24, 16, int(i));
+            WriteImage(PathOf(names[i]), ImageKindOfName(names[i]), 24, 16, int(i));
             SetModified(PathOf(names[i]), BaseTime + time_t(i));
         }
     }
@@ -183,7 +157,7 @@ protected:
         return RecordNames();
     }
 
-    TBytes CacheBytes() const { return FileContents(CacheFileName); }
+    TBytes CacheBytes() const { return ReadFileBytes<TBytes>(CacheFileName); }
 
     const time_t BaseTime = LocalTime(2021, 6, 1, 10, 0, 0);
 

@@ -4,7 +4,7 @@
 
 #include "EmfTestSupport.h"
 #include "base/Streams.h"
-#include "tests/regressions/RegressionFiles.h"
+#include "tests/support/RegressionFiles.h"
 
 namespace {
 

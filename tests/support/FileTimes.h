@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <ostream>
@@ -9,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/Types.h"
+#include "tests/support/TempFolder.h"
 
 // Modification times a file system can hold, from the earliest to the latest
 // 64-bit time, with the texts they must give under C.UTF-8 (month/day/year)
@@ -52,8 +52,7 @@ inline String TimeHoldingParent()
     struct stat st;
     if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0)
         return "/dev/shm";
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    return TempFolder::DefaultParent();
 }
 
 inline bool SetFileTime(const String& path, int64_t seconds, long nanoseconds)
