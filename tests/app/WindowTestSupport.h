@@ -1,8 +1,6 @@
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <ctime>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "widgets/Forms.h"
 #include "widgets/Menus.h"
 #include "widgets/Simulate.h"
+#include "tests/support/FileTimes.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/TempFolder.h"
 
@@ -32,9 +31,7 @@ inline void WriteSolidImage(const String& path, TColor color, int second)
     bitmap.Canvas()->Brush()->SetColor(color);
     bitmap.Canvas()->FillRect(Rect(0, 0, 40, 30));
     SaveImage(&bitmap, path);
-    const time_t when = 1600000000 + second;
-    const struct timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    SetModified(path, 1600000000 + second);
 }
 
 // The window of a program that lives in a temporary folder. Errors that

@@ -4,9 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 #include "CacheTestSupport.h"
@@ -18,6 +16,7 @@
 #include "catalogue/Thumbnails.h"
 #include "graphics/Bitmap.h"
 #include "graphics/EmfRecords.h"
+#include "tests/support/FileTimes.h"
 #include "tests/support/ImageFiles.h"
 
 // A 24-bit picture whose pixels depend on their place and on `seed`, so that
@@ -74,12 +73,6 @@ inline time_t LocalTime(int year, int month, int day, int hour, int min, int sec
     fields.tm_sec = sec;
     fields.tm_isdst = -1;
     return mktime(&fields);
-}
-
-inline void SetModified(const String& path, time_t seconds, long nanoseconds = 0)
-{
-    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 // The catalogue globals of a whole load: a folder of images with cache.dat

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 #include "base/Types.h"
@@ -23,14 +24,16 @@ Bytes ReadFileBytes(const String& fileName)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The file made anew with exactly these bytes; a braced list of bytes is a
-// TBytes.
+// The file made anew with exactly these bytes. A braced list of bytes is a
+// TBytes; a quoted text is written up to its first 0.
 template <typename Bytes = TBytes>
 void WriteFileBytes(const String& fileName, const Bytes& bytes)
 {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) ADD_FAILURE() << "cannot write " << fileName;
+    if constexpr (std::is_array_v<Bytes>) {
+        WriteFileBytes(fileName, String(bytes));
+    } else {
+        std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out) ADD_FAILURE() << "cannot write " << fileName;
+    }
 }
-
-inline void WriteFileBytes(const String& fileName, const char* bytes) { WriteFileBytes(fileName, String(bytes)); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
@@ -59,6 +61,12 @@ inline bool SetFileTime(const String& path, int64_t seconds, long nanoseconds)
 {
     const timespec times[2] = {{time_t(seconds), nanoseconds}, {time_t(seconds), nanoseconds}};
     return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+// The file's time set, or the test fails.
+inline void SetModified(const String& path, int64_t seconds, long nanoseconds = 0)
+{
+    ASSERT_TRUE(SetFileTime(path, seconds, nanoseconds)) << path;
 }
 
 // Whether the file now has exactly that time: a file system may refuse a
