@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cerrno>
+#include <cerrno>  // program_invocation_short_name
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
@@ -10,7 +10,9 @@
 #include "base/Types.h"
 
 // A fresh folder for one test, removed with everything in it afterwards.
-// Path() has no trailing separator; Folder / "name" is a file in it.
+// Path() has no trailing separator; Folder / "name" is a file in it. It is
+// named after the test program, so that one left by a killed run tells whose
+// it is.
 class TempFolder {
 public:
     TempFolder() : TempFolder(DefaultParent()) {}
