@@ -8,9 +8,9 @@
 #include <iterator>
 #include <memory>
 
-#include "../base/TestFiles.h"
-#include "../support/AreaReduction.h"
 #include "graphics/Picture.h"
+#include "tests/support/AreaReduction.h"
+#include "tests/support/FileBytes.h"
 #include "WindowTestSupport.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
@@ -85,7 +85,7 @@ void WritePhotoLike(const String& fileName, int width, int height)
     canvas->Ellipse(width / 8, height / 6, width / 2, height / 2);
     canvas->Brush()->SetColor(clYellow);
     canvas->FillRect(Rect(width * 5 / 8, height / 2, width * 7 / 8, height * 5 / 6));
-    SaveInFormatOfName(bitmap, fileName);
+    SaveImage(&bitmap, fileName);
 }
 
 // What the panel's picture shows, 24-bit.

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <ostream>
@@ -9,10 +8,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../base/TestFiles.h"
 #include "graphics/Picture.h"
+#include "tests/support/FileBytes.h"
 #include "PumpHook.h"
 #include "WindowTestSupport.h"
+#include "tests/support/CacheRecords.h"
 #include "base/Lists.h"
 #include "base/SysUtils.h"
 #include "controls/ThumbPanelEx.h"
@@ -35,25 +35,16 @@ struct TImageFile {
 const std::vector<TImageFile> Images = {
     {"a.bmp", clRed}, {"b.jpg", clLime}, {"c.png", clBlue}, {"d.bmp", clYellow}};
 
-int32_t Int32At(const String& bytes, size_t at)
-{
-    int32_t value = 0;
-    std::memcpy(&value, bytes.data() + at, 4);
-    return value;
-}
+String AsString(const TBytes& bytes) { return String(bytes.begin(), bytes.end()); }
 
-String Int32Bytes(int32_t value) { return String(reinterpret_cast<const char*>(&value), 4); }
+TRawRecord ParsedRecord(const String& record) { return ParseRecords(TBytes(record.begin(), record.end())).at(0); }
 
-// cache.dat cut into its records by the record layout: length, name length,
-// name, 0, JPEG length, JPEG, size, time.
+// cache.dat cut into its records by the record layout.
 std::vector<String> Records(const String& file)
 {
     std::vector<String> records;
-    for (size_t at = 0; at + 4 <= file.size();) {
-        const auto length = static_cast<size_t>(Int32At(file, at));
-        records.push_back(file.substr(at, length));
-        at += length;
-    }
+    for (const TRawRecord& record : ParseRecords(TBytes(file.begin(), file.end())))
+        records.push_back(AsString(record.Bytes()));
     return records;
 }
 
@@ -65,19 +56,15 @@ String Joined(const std::vector<String>& records)
     return file;
 }
 
-String Thumbnail(const String& record)
-{
-    const auto nameLength = static_cast<size_t>(Int32At(record, 4));
-    return record.substr(13 + nameLength, static_cast<size_t>(Int32At(record, 9 + nameLength)));
-}
+String Thumbnail(const String& record) { return AsString(ParsedRecord(record).Jpeg); }
 
 // The record with another thumbnail, its lengths made to match, so that
 // LoadCache accepts it.
 String WithThumbnail(const String& record, const String& jpeg)
 {
-    const auto nameLength = static_cast<size_t>(Int32At(record, 4));
-    return Int32Bytes(static_cast<int32_t>(25 + nameLength + jpeg.size())) + record.substr(4, nameLength + 5) +
-           Int32Bytes(static_cast<int32_t>(jpeg.size())) + jpeg + record.substr(record.size() - 12);
+    TRawRecord changed = ParsedRecord(record);
+    changed.Jpeg.assign(jpeg.begin(), jpeg.end());
+    return AsString(changed.Bytes());
 }
 
 // Where a marker first occurs.

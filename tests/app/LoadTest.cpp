@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <optional>
@@ -9,9 +8,10 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "../base/TestFiles.h"
+#include "tests/support/FileBytes.h"
 #include "PumpHook.h"
 #include "WindowTestSupport.h"
+#include "tests/support/CacheRecords.h"
 #include "base/Lists.h"
 #include "base/SysUtils.h"
 #include "catalogue/FolderScan.h"
@@ -74,23 +74,12 @@ protected:
     int PanelCount() const { return Window->PanelList->Count(); }
 
     // The file names of cache.dat's records, in file order, read by the
-    // record layout: length, name length, name, ...
+    // record layout; a file that does not end after a whole record throws.
     std::vector<String> CachedNames() const
     {
-        const String bytes = ReadFileBytes(CacheFile());
         std::vector<String> names;
-        size_t at = 0;
-        while (at + 8 <= bytes.size()) {
-            int32_t length = 0;
-            int32_t nameLength = 0;
-            std::memcpy(&length, bytes.data() + at, 4);
-            std::memcpy(&nameLength, bytes.data() + at + 4, 4);
-            if (length <= 0 || nameLength < 0)
-                break;
-            names.push_back(bytes.substr(at + 8, static_cast<size_t>(nameLength)));
-            at += static_cast<size_t>(length);
-        }
-        EXPECT_EQ(at, bytes.size()) << "cache.dat does not end after a whole record";
+        for (const TRawRecord& record : ParseRecords(ReadFileBytes<TBytes>(CacheFile())))
+            names.push_back(record.Name);
         return names;
     }
 

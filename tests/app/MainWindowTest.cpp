@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "../base/TestFiles.h"
+#include "tests/support/FileBytes.h"
 #include "WindowTestSupport.h"
 #include "base/Lists.h"
 #include "base/Streams.h"

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "../base/TestFiles.h"
+#include "tests/support/FileBytes.h"
 #include "WindowTestSupport.h"
 #include "base/Lists.h"
 #include "controls/ThumbPanelEx.h"

@@ -120,7 +120,7 @@ TEST_P(CataloguePlaceTest, LoadShowsTheThumbnailsWithTheCatalogueElsewhere)
             EXPECT_EQ(own.size() - ExtractFileDir(own).size(), 1 + 16 + 1 + String("holiday_pics").size()) << own;
             EXPECT_EQ(own.substr(own.size() - 13), "-holiday_pics") << own;
         } else {
-            EXPECT_EQ(own.rfind(Folder.Path(), 0), String::npos) << own;
+            EXPECT_EQ(own.rfind(Folder.Path() + "/", 0), String::npos) << own;
         }
         CloseWindow();
         EXPECT_EQ(DirectoryExists(own), c.Place.has_value()) << own;

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../base/TestFiles.h"
+#include "tests/support/FileBytes.h"
 #include "PumpHook.h"
 #include "WindowTestSupport.h"
 #include "app/ShownFolder.h"
@@ -56,8 +56,7 @@ TEST_P(FolderArgumentTest, NamesAnExistingFolderAbsolutely)
     SetArguments({"thumbview", c.Argument});
 
     if (c.Shown) {
-        const String folder = Folder.Path();
-        EXPECT_EQ(FolderFromCommandLine(), folder.substr(0, folder.size() - 1) + *c.Shown);
+        EXPECT_EQ(FolderFromCommandLine(), Folder.Path() + *c.Shown);
         return;
     }
     try {

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <ctime>
 #include <vector>
 
-#include "../base/TempFolder.h"
 #include "app/Unit1.h"
 #include "base/Exceptions.h"
 #include "base/FileSystem.h"
@@ -17,30 +14,13 @@
 #include "controls/ThumbPanelEx.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
-#include "graphics/Jpeg.h"
-#include "png/PNGImage.h"
 #include "widgets/Application.h"
 #include "widgets/Forms.h"
 #include "widgets/Menus.h"
 #include "widgets/Simulate.h"
-
-// Saves the bitmap in the format the file's extension names: .png, .jpg,
-// anything else a bitmap file.
-inline void SaveInFormatOfName(TBitmap& bitmap, const String& path)
-{
-    const String ext = ExtractFileExt(path);
-    if (ext == ".png") {
-        TPNGImage png;
-        png.Assign(&bitmap);
-        png.SaveToFile(path);
-    } else if (ext == ".jpg") {
-        TJPEGImage jpeg;
-        jpeg.Assign(&bitmap);
-        jpeg.SaveToFile(path);
-    } else {
-        bitmap.SaveToFile(path);
-    }
-}
+#include "tests/support/FileTimes.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/TempFolder.h"
 
 // A 40 x 30 image of one colour, in the format its extension names, dated
 // `second` seconds after a fixed time.
@@ -51,10 +31,8 @@ inline void WriteSolidImage(const String& path, TColor color, int second)
     bitmap.SetSize(40, 30);
     bitmap.Canvas()->Brush()->SetColor(color);
     bitmap.Canvas()->FillRect(Rect(0, 0, 40, 30));
-    SaveInFormatOfName(bitmap, path);
-    const time_t when = 1600000000 + second;
-    const struct timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    SaveImage(&bitmap, path);
+    SetModified(path, 1600000000 + second);
 }
 
 // The window of a program that lives in a temporary folder. Errors that

@@ -7,7 +7,7 @@
 #include "base/DateTime.h"
 #include "base/Exceptions.h"
 #include "base/FileSystem.h"
-#include "tests/base/InLocale.h"
+#include "tests/support/InLocale.h"
 
 namespace {
 

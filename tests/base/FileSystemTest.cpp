@@ -9,8 +9,8 @@
 
 #include "base/DateTime.h"
 #include "base/FileSystem.h"
-#include "TempFolder.h"
-#include "TestFiles.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ protected:
     {
         std::map<String, int> found;
         TSearchRec rec;
-        if (FindFirst(Folder.Path() + mask, attr, rec) == 0) {
+        if (FindFirst(Folder / mask, attr, rec) == 0) {
             do {
                 EXPECT_TRUE(found.emplace(rec.Name, rec.Attr).second) << "listed twice: " << rec.Name;
                 Records[rec.Name] = rec;
@@ -255,7 +255,7 @@ TEST_F(FindFilesTest, NothingToListReportsFailure)
 {
     TSearchRec rec;
     EXPECT_NE(FindFirst(Folder / "missing/*.*", faAnyFile, rec), 0);
-    EXPECT_NE(FindFirst(Folder.Path() + "*.gif", faAnyFile, rec), 0);
+    EXPECT_NE(FindFirst(Folder / "*.gif", faAnyFile, rec), 0);
     EXPECT_EQ(rec.FindHandle, nullptr);  // nothing left to close
 }
 

@@ -10,10 +10,10 @@
 #include "base/DateTime.h"
 #include "base/Exceptions.h"
 #include "base/FileSystem.h"
-#include "tests/base/FileTimes.h"
-#include "tests/base/InLocale.h"
-#include "tests/base/TempFolder.h"
-#include "tests/base/TestFiles.h"
+#include "tests/support/FileTimes.h"
+#include "tests/support/InLocale.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST_P(FileTimeTest, GivesATextThatReadsBack)
         };
 
         TSearchRec entry;
-        if (FindFirst(folder.Path() + "*.bmp", faAnyFile, entry) != 0)
+        if (FindFirst(folder / "*.bmp", faAnyFile, entry) != 0)
             return std::string("the file is not listed\n");
         FindClose(entry);
         failures += Mismatch("listed", text("listed", [&] { return FileTimeToLocalDateTime(entry.LastWriteTime); }),

@@ -4,10 +4,10 @@
 
 #include "base/Exceptions.h"
 #include "base/Streams.h"
-#include "tests/base/Deadline.h"
-#include "tests/base/OddFiles.h"
-#include "tests/base/TempFolder.h"
-#include "tests/base/TestFiles.h"
+#include "tests/support/Deadline.h"
+#include "tests/support/OddFiles.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 

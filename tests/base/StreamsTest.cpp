@@ -9,8 +9,8 @@
 
 #include "base/Exceptions.h"
 #include "base/Streams.h"
-#include "TempFolder.h"
-#include "TestFiles.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ TEST_F(FileStreamTest, CreateEmptiesAnExistingFileAndMakesAMissingOne)
 
 TEST_F(FileStreamTest, FoldersAndMissingFilesCannotBeOpened)
 {
-    EXPECT_EQ(TryOpen(Folder.Path(), fmOpenRead), OpenRefused);
+    EXPECT_EQ(TryOpen(Folder / "", fmOpenRead), OpenRefused);
     EXPECT_EQ(TryOpen(Folder / "", fmCreate), CreateRefused);
     const String missing = Folder / "missing.dat";
     try {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "../support/AreaReduction.h"
+#include "tests/support/AreaReduction.h"
 #include "catalogue/AveragingShrink.h"
 #include "graphics/Bitmap.h"
 

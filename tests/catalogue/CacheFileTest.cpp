@@ -15,16 +15,6 @@ protected:
                 {"\xE5\x86\x99\xE7\x9C\x9F.png", JpegBytes(1500), 2048, 45123.999}};
     }
 
-    static TBytes Join(const std::vector<TRawRecord>& records)
-    {
-        TBytes bytes;
-        for (const TRawRecord& r : records) {
-            const TBytes b = r.Bytes();
-            bytes.insert(bytes.end(), b.begin(), b.end());
-        }
-        return bytes;
-    }
-
     void ExpectRecords(const std::vector<TRawRecord>& expected)
     {
         ASSERT_EQ(ThumbList->Count(), static_cast<int>(expected.size()));
@@ -42,7 +32,7 @@ protected:
             EXPECT_EQ(TBytes(saved.Memory(), saved.Memory() + saved.Size()), expected[k].Jpeg) << k;
             total += r->RecordLength;
         }
-        EXPECT_EQ(total, static_cast<int64_t>(FileContents(CacheFileName).size()));
+        EXPECT_EQ(total, static_cast<int64_t>(ReadFileBytes<TBytes>(CacheFileName).size()));
     }
 
     // CacheStream is open read-only at the end of the file.
@@ -58,7 +48,7 @@ protected:
 TEST_F(LoadCacheTest, ListMatchesTheFileRecordForRecord)
 {
     const auto records = GoodRecords();
-    SetFileContents(CacheFileName, Join(records));
+    WriteFileBytes(CacheFileName, JoinRecords(records));
     LoadCache();
     ExpectRecords(records);
     ExpectReadOnlyAtEnd();
@@ -82,11 +72,11 @@ TEST_F(LoadCacheTest, ReadsWhatWriteCacheRecordWrote)
 
 TEST_F(LoadCacheTest, EmptyFileEmptiesTheListAndRetiresItsRecords)
 {
-    SetFileContents(CacheFileName, Join(GoodRecords()));
+    WriteFileBytes(CacheFileName, JoinRecords(GoodRecords()));
     LoadCache();
     const TInfoList* old = Record(0);
     CloseCacheStream(CacheStream);
-    SetFileContents(CacheFileName, {});
+    WriteFileBytes(CacheFileName, {});
     const int retired = RetiredRecordCount();
     LoadCache();
     EXPECT_EQ(ThumbList->Count(), 0);
@@ -100,7 +90,7 @@ TEST_F(LoadCacheTest, EmptyFileEmptiesTheListAndRetiresItsRecords)
 
 TEST_F(LoadCacheTest, ReloadRetiresTheRecordsItReplaces)
 {
-    SetFileContents(CacheFileName, Join(GoodRecords()));
+    WriteFileBytes(CacheFileName, JoinRecords(GoodRecords()));
     LoadCache();
     const TInfoList* old = Record(2);
     LoadCache();
@@ -112,7 +102,7 @@ TEST_F(LoadCacheTest, ReloadRetiresTheRecordsItReplaces)
 
 TEST_F(LoadCacheTest, CacheStreamIsExclusive)
 {
-    SetFileContents(CacheFileName, Join(GoodRecords()));
+    WriteFileBytes(CacheFileName, JoinRecords(GoodRecords()));
     LoadCache();
     EXPECT_THROW(TFileStream(CacheFileName, fmOpenRead | fmShareCompat), EFOpenError);
     EXPECT_THROW(TFileStream(CacheFileName, fmOpenReadWrite | fmShareCompat), EFOpenError);
@@ -123,7 +113,7 @@ TEST_F(LoadCacheTest, CacheStreamIsExclusive)
 TEST_F(LoadCacheTest, CloseCacheStreamOfNullAndTwice)
 {
     CloseCacheStream(CacheStream);
-    SetFileContents(CacheFileName, {});
+    WriteFileBytes(CacheFileName, {});
     CacheStream = new TFileStream(CacheFileName, fmOpenReadWrite);
     CloseCacheStream(CacheStream);
     EXPECT_EQ(CacheStream, nullptr);
@@ -133,7 +123,7 @@ TEST_F(LoadCacheTest, CloseCacheStreamOfNullAndTwice)
 
 TEST_F(LoadCacheTest, MissingFileRaisesAndKeepsTheList)
 {
-    SetFileContents(CacheFileName, Join(GoodRecords()));
+    WriteFileBytes(CacheFileName, JoinRecords(GoodRecords()));
     LoadCache();
     remove(CacheFileName.c_str());
     EXPECT_THROW(LoadCache(), EFOpenError);
@@ -187,7 +177,7 @@ TEST_P(DamagedCacheTest, KeepsTheGoodRecordsAndCutsTheFileBackToThem)
 {
     auto good = GoodRecords();
     good.pop_back();
-    TBytes bytes = Join(good);
+    TBytes bytes = JoinRecords(good);
     const size_t goodEnd = bytes.size();
     const TBytes damage = GetParam().Make();
     bytes.insert(bytes.end(), damage.begin(), damage.end());
@@ -196,11 +186,11 @@ TEST_P(DamagedCacheTest, KeepsTheGoodRecordsAndCutsTheFileBackToThem)
         const TBytes after = GoodRecords().back().Bytes();
         bytes.insert(bytes.end(), after.begin(), after.end());
     }
-    SetFileContents(CacheFileName, bytes);
+    WriteFileBytes(CacheFileName, bytes);
 
     ASSERT_NO_THROW(LoadCache());
     ExpectRecords(good);
-    EXPECT_EQ(FileContents(CacheFileName), TBytes(bytes.begin(), bytes.begin() + goodEnd));
+    EXPECT_EQ(ReadFileBytes<TBytes>(CacheFileName), TBytes(bytes.begin(), bytes.begin() + goodEnd));
     ExpectReadOnlyAtEnd();
 }
 
@@ -209,10 +199,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedCacheTest, testing::ValuesIn(Damages),
 
 TEST_F(LoadCacheTest, DamagedFirstRecordLeavesAnEmptyFile)
 {
-    SetFileContents(CacheFileName, {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3});
+    WriteFileBytes(CacheFileName, {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3});
     ASSERT_NO_THROW(LoadCache());
     EXPECT_EQ(ThumbList->Count(), 0);
-    EXPECT_TRUE(FileContents(CacheFileName).empty());
+    EXPECT_TRUE(ReadFileBytes<TBytes>(CacheFileName).empty());
     ExpectReadOnlyAtEnd();
 }
 

@@ -17,7 +17,7 @@ protected:
             WriteCacheRecord(&file, recordLength, nameLength, name, image.get(), sizeKB,
                              TDateTime(modified));
         }
-        return FileContents(CacheFileName);
+        return ReadFileBytes<TBytes>(CacheFileName);
     }
 };
 
@@ -82,7 +82,7 @@ TEST_F(CacheRecordTest, ThumbnailGivenAsBitmapIsCompressedIntoTheRecord)
         TFileStream file(CacheFileName, fmCreate);
         WriteCacheRecord(&file, recordLength, 5, "a.bmp", &image, 3, TDateTime(1.0));
     }
-    const TBytes file = FileContents(CacheFileName);
+    const TBytes file = ReadFileBytes<TBytes>(CacheFileName);
     ASSERT_EQ(static_cast<int32_t>(file.size()), recordLength);
     const int32_t jpegLength = GetInt32(file, 14);
     EXPECT_EQ(recordLength, 30 + jpegLength);
@@ -117,7 +117,7 @@ TEST_F(CacheRecordTest, FailedWriteLeavesTheFileAsItWas)
     // No room at all, inside the length field, right after it, inside the
     // body, one byte short.
     for (int64_t room : {0, 2, 4, 100, recordLength - 1}) {
-        SetFileContents(CacheFileName, before);
+        WriteFileBytes(CacheFileName, before);
         std::unique_ptr<TJPEGImage> image(NewJpeg(jpeg));
         {
             TFullFileStream file(CacheFileName, room);
@@ -127,13 +127,13 @@ TEST_F(CacheRecordTest, FailedWriteLeavesTheFileAsItWas)
                          EWriteError)
                 << room;
         }
-        EXPECT_EQ(FileContents(CacheFileName), before) << room;
+        EXPECT_EQ(ReadFileBytes<TBytes>(CacheFileName), before) << room;
     }
 }
 
 TEST_F(CacheRecordTest, WriteIntoAReadOnlyStreamFails)
 {
-    SetFileContents(CacheFileName, {});
+    WriteFileBytes(CacheFileName, {});
     std::unique_ptr<TJPEGImage> image(NewJpeg(JpegBytes()));
     TFileStream file(CacheFileName, fmOpenRead);
     int32_t length = 0;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "CacheTestSupport.h"
-#include "tests/regressions/RegressionFiles.h"
+#include "tests/support/RegressionFiles.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ protected:
             facts.push_back({r->RecordLength, r->FileName, r->SizeKB, modified, r->Jpeg->Width(), r->Jpeg->Height()});
             total += r->RecordLength;
         }
-        EXPECT_EQ(total, static_cast<int64_t>(FileContents(CacheFileName).size())) << "records against the file";
+        EXPECT_EQ(total, static_cast<int64_t>(ReadFileBytes<TBytes>(CacheFileName).size())) << "records against the file";
         return facts;
     }
 };
@@ -55,19 +55,19 @@ TEST_F(CacheRegressionTest, EachFileKeepsItsWholeRecordsAndReadsBackTheSame)
     ASSERT_FALSE(files.empty()) << "no files in " << RegressionFolder("cache");
     for (const String& file : files) {
         SCOPED_TRACE(file);
-        const TBytes original = FileContents(file);
+        const TBytes original = ReadFileBytes<TBytes>(file);
         CloseCacheStream(CacheStream);
-        SetFileContents(CacheFileName, original);
+        WriteFileBytes(CacheFileName, original);
         CacheStream = new TFileStream(CacheFileName, fmOpenReadWrite | fmShareCompat);
 
         LoadCache();
-        const TBytes kept = FileContents(CacheFileName);
+        const TBytes kept = ReadFileBytes<TBytes>(CacheFileName);
         ASSERT_LE(kept.size(), original.size());
         EXPECT_TRUE(std::equal(kept.begin(), kept.end(), original.begin())) << "the kept records were changed";
         const std::vector<TRecordFacts> first = LoadedRecords();
 
         LoadCache();
-        EXPECT_EQ(FileContents(CacheFileName), kept) << "the second load cut the file again";
+        EXPECT_EQ(ReadFileBytes<TBytes>(CacheFileName), kept) << "the second load cut the file again";
         EXPECT_TRUE(LoadedRecords() == first) << "the records read back differently";
     }
 }

@@ -39,7 +39,7 @@ protected:
 TEST_F(CacheSyncTest, BuildMakesOneRecordPerFileInListOrder)
 {
     WriteImages({"c.png", "a.bmp", "B.jpg"});
-    SetFileContents(CacheFileName, TBytes(100, 'x'));  // recreated, not appended to
+    WriteFileBytes(CacheFileName, TBytes(100, 'x'));  // recreated, not appended to
 
     EXPECT_TRUE(ScanAndBuild());
 
@@ -63,7 +63,7 @@ TEST_F(CacheSyncTest, BuildWorksInTheScannedFolderWhateverTheCurrentOne)
 TEST_F(CacheSyncTest, BuildSkipsTheDamagedFile)
 {
     WriteImages({"a.bmp", "b.bmp", "c.bmp"});
-    SetFileContents(PathOf("b.bmp"), {'B', 'M', 0, 0});
+    WriteFileBytes(PathOf("b.bmp"), {'B', 'M', 0, 0});
 
     EXPECT_TRUE(ScanAndBuild());
 
@@ -73,7 +73,7 @@ TEST_F(CacheSyncTest, BuildSkipsTheDamagedFile)
 
 TEST_F(CacheSyncTest, BuildOfAnEmptyListEmptiesTheCache)
 {
-    SetFileContents(CacheFileName, TBytes(100, 'x'));
+    WriteFileBytes(CacheFileName, TBytes(100, 'x'));
     ThumbList->Add(new TInfoList);
     const int retired = RetiredRecordCount();
 
@@ -169,7 +169,7 @@ TEST_F(CacheSyncTest, StaleRecordsAreCutOutInOneRewrite)
     DeleteCacheRecord(CacheStream, 3);
     DeleteCacheRecord(CacheStream, 1);
     const TBytes oneByOne = CacheBytes();
-    SetFileContents(CacheFileName, original);
+    WriteFileBytes(CacheFileName, original);
     ASSERT_TRUE(DeleteFile(PathOf("f1.bmp")));
     ASSERT_TRUE(DeleteFile(PathOf("f3.bmp")));
 
@@ -250,7 +250,7 @@ TEST_F(CacheSyncTest, AppendSkipsTheDamagedImage)
     WriteImages({"a.bmp"});
     ASSERT_TRUE(ScanAndBuild());
     WriteImages({"a.bmp", "b.jpg", "c.png", "d.bmp"});
-    SetFileContents(PathOf("c.png"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
+    WriteFileBytes(PathOf("c.png"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
     ASSERT_TRUE(SetCurrentDir("/"));
 
     Synchronise();
@@ -264,7 +264,7 @@ TEST_F(CacheSyncTest, FailedWriteEndsTheAppend)
 {
     WriteImages({"a.bmp", "b.bmp"});
     ScanFolder(Folder);
-    SetFileContents(CacheFileName, {});
+    WriteFileBytes(CacheFileName, {});
     LoadCache();
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);

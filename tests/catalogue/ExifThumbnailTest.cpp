@@ -2,7 +2,7 @@
 
 #include "SyncTestSupport.h"
 #include "catalogue/ThumbnailMaker.h"
-#include "tests/graphics/ExifPhoto.h"
+#include "tests/support/ExifPhoto.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST_P(ExifThumbnailTest, ThumbnailStandsUpright)
     const TOrientationCase& c = GetParam();
     const std::vector<uint8_t> photo = QuarterPhoto(400, 300, uint16_t(c.Orientation));
     const TBytes bytes(photo.begin(), photo.end());
-    SetFileContents(PathOf("photo.jpg"), bytes);
+    WriteFileBytes(PathOf("photo.jpg"), bytes);
 
     TThumbnailMaker maker(120);
     const std::unique_ptr<TJPEGImage> thumbnail(NewJpeg(maker.Make(PathOf("photo.jpg")).Jpeg));

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "SyncTestSupport.h"
-#include "tests/base/FileTimes.h"
-#include "tests/base/InLocale.h"
+#include "tests/support/FileTimes.h"
+#include "tests/support/InLocale.h"
 #include "widgets/StdCtrls.h"
 
 namespace {
@@ -19,11 +19,7 @@ protected:
     {
         SyncTest::SetUp();
         // Into a folder whose file system holds the widest span of times.
-        rmdir(Folder.c_str());
-        String pattern = TimeHoldingParent() + "/catalogue_tests.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Folder = pattern;
-        CacheFileName = Folder + "/cache.dat";
+        UseFolderIn(TimeHoldingParent());
     }
 
     // Descriptors this process has open.
@@ -67,7 +63,7 @@ TEST_P(FileTimeSyncTest, GivesARecordAndASecondLoadChangesNothing)
             if (Synchronise()) failures += "the second load removed a record\n";
             if (CacheBytes() != built) failures += "the second load changed cache.dat\n";
 
-            SetFileContents(CacheFileName, {});
+            WriteFileBytes(CacheFileName, {});
             Synchronise();
             if (CacheBytes() != built) failures += "the append wrote other bytes than the build\n";
             if (Synchronise() || CacheBytes() != built) failures += "the load after the append changed cache.dat\n";

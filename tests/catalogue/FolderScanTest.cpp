@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "SyncTestSupport.h"
-#include "tests/base/InLocale.h"
+#include "tests/support/InLocale.h"
 #include "base/SysUtils.h"
 #include "widgets/Application.h"
 #include "widgets/StdCtrls.h"
@@ -10,7 +10,7 @@ namespace {
 
 class FolderScanTest : public SyncTest {
 protected:
-    void Touch(const String& name) { SetFileContents(PathOf(name), {'x'}); }
+    void Touch(const String& name) { WriteFileBytes(PathOf(name), {'x'}); }
 
     String DateText(int index) const { return static_cast<TLabel*>(FolderFiles->Objects(index))->GetText(); }
 
@@ -153,7 +153,7 @@ TEST_F(FolderScanTest, MissingFolderEmptiesTheListAndClosesTheCache)
     Touch("a.bmp");
     ScanFolder(Folder);
     const std::vector<TLabel*> labels = DateLabels;
-    SetFileContents(CacheFileName, {});
+    WriteFileBytes(CacheFileName, {});
     CacheStream = new TFileStream(CacheFileName, fmOpenReadWrite);
 
     ScanFolder(Folder + "/missing");
@@ -169,7 +169,7 @@ TEST_F(FolderScanTest, SecondScanReplacesTheListAndKeepsTheFirstLabels)
     Touch("a.bmp");
     Touch("b.bmp");
     ASSERT_EQ(mkdir(PathOf("sub").c_str(), 0700), 0);
-    SetFileContents(PathOf("sub/c.png"), {'x'});
+    WriteFileBytes(PathOf("sub/c.png"), {'x'});
     ScanFolder(Folder);
     const std::vector<TLabel*> first = DateLabels;
 
@@ -195,7 +195,7 @@ TEST_F(FolderScanTest, FolderWithOrWithoutTrailingSlash)
 
 TEST_F(FolderScanTest, RootFolderIsListed)
 {
-    SetFileContents(CacheFileName, {});
+    WriteFileBytes(CacheFileName, {});
     CacheStream = new TFileStream(CacheFileName, fmOpenReadWrite);
 
     ScanFolder("/");

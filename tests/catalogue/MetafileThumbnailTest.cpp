@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "../support/AreaReduction.h"
+#include "tests/support/AreaReduction.h"
 #include "CacheTestSupport.h"
 #include "catalogue/ThumbnailMaker.h"
 #include "graphics/Canvas.h"

@@ -2,8 +2,8 @@
 
 #include "SyncTestSupport.h"
 #include "catalogue/ThumbnailMaker.h"
-#include "tests/base/Deadline.h"
-#include "tests/base/OddFiles.h"
+#include "tests/support/Deadline.h"
+#include "tests/support/OddFiles.h"
 #include "widgets/Application.h"
 #include "widgets/StdCtrls.h"
 
@@ -20,7 +20,7 @@ protected:
         WriteImage(PathOf("good.bmp"), TImageKind::Bmp);
         if (symlink("good.bmp", PathOf("link.bmp").c_str()) != 0) return "symlink link.bmp";
         for (const TOddFile& odd : OddFiles) {
-            const String made = MakeOddFile(Folder + "/", odd);
+            const String made = MakeOddFile(Folder, odd);
             if (!made.empty()) return made;
         }
         return String();
@@ -59,7 +59,7 @@ TEST_F(OddFilesScanTest, OnlyRegularFilesAreListedAndRecorded)
             BuildCache();
             expectRegular("built", CachedNames());
 
-            SetFileContents(CacheFileName, {});
+            WriteFileBytes(CacheFileName, {});
             Synchronise();
             expectRegular("appended", CachedNames());
 
@@ -68,7 +68,7 @@ TEST_F(OddFilesScanTest, OnlyRegularFilesAreListedAndRecorded)
             BuildCache();
             expectRegular("built from odd names", CachedNames());
 
-            SetFileContents(CacheFileName, {});
+            WriteFileBytes(CacheFileName, {});
             LoadCache();
             ScanFolder(Folder);
             ListOddNamesToo();

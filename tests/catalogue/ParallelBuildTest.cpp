@@ -1,7 +1,5 @@
 // Thumbnails made on worker threads: the pipeline's order and errors, and
 // builds and appends whose cache.dat does not depend on the number of workers.
-#include <cstring>
-#include <stdexcept>
 #include <sys/stat.h>
 
 #include "SyncTestSupport.h"
@@ -9,28 +7,6 @@
 #include "graphics/Metafile.h"
 
 namespace {
-
-// The records of a cache.dat image, read field by field.
-std::vector<TRawRecord> ParsedRecords(const TBytes& bytes)
-{
-    std::vector<TRawRecord> records;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        TRawRecord r;
-        const size_t nameLength = size_t(GetInt32(bytes, at + 4));
-        r.Name.assign(bytes.begin() + long(at + 8), bytes.begin() + long(at + 8 + nameLength));
-        size_t p = at + 8 + nameLength + 1;
-        const size_t jpegLength = size_t(GetInt32(bytes, p));
-        r.Jpeg.assign(bytes.begin() + long(p + 4), bytes.begin() + long(p + 4 + jpegLength));
-        p += 4 + jpegLength;
-        r.SizeKB = GetInt32(bytes, p);
-        std::memcpy(&r.Modified, bytes.data() + p + 4, 8);
-        if (r.Length() != GetInt32(bytes, at)) throw std::runtime_error("record length does not add up");
-        records.push_back(r);
-        at += size_t(r.Length());
-    }
-    return records;
-}
 
 // The folder's files in the scan's order, but the damaged a03.bmp.
 const std::vector<String> Built = {"a00.jpg", "a01.jpg", "a02.png",  "a04.jpg", "a05.emf", "a06.jpeg",
@@ -52,8 +28,8 @@ protected:
         // Only the main thread plays metafiles; the class registers itself
         // for .emf from its own unit, which this program takes in here.
         const TMetafile linked;
-        SetFileContents(PathOf("a05.emf"), HalfPaintedMetafile(40, 20));
-        SetFileContents(PathOf("a03.bmp"), {'B', 'M', 0, 0});
+        WriteFileBytes(PathOf("a05.emf"), HalfPaintedMetafile(40, 20));
+        WriteFileBytes(PathOf("a03.bmp"), {'B', 'M', 0, 0});
     }
     void TearDown() override
     {
@@ -146,7 +122,7 @@ TEST_P(ParallelTest, BuildWritesWhatOneWorkerWrites)
     // Each record holds what a maker on this thread makes of its file, and
     // the file's size in kilobytes rounded up.
     EXPECT_EQ(RecordNames(), Built);
-    const std::vector<TRawRecord> records = ParsedRecords(many);
+    const std::vector<TRawRecord> records = ParseRecords(many);
     ASSERT_EQ(records.size(), Built.size());
     for (size_t i = 0; i < Built.size(); ++i) {
         EXPECT_EQ(records[i].Name, Built[i]);
@@ -176,7 +152,7 @@ TEST_P(ParallelTest, StopEndsTheBuildRightAfterTheRecordBeingAppended)
 TEST_P(ParallelTest, AppendWritesWhatTheBuildWrites)
 {
     const TBytes built = BuiltWith(GetParam());
-    SetFileContents(CacheFileName, {});
+    WriteFileBytes(CacheFileName, {});
 
     Synchronise();
 

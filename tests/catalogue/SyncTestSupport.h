@@ -4,9 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 #include "CacheTestSupport.h"
@@ -18,10 +16,8 @@
 #include "catalogue/Thumbnails.h"
 #include "graphics/Bitmap.h"
 #include "graphics/EmfRecords.h"
-#include "graphics/Jpeg.h"
-#include "png/PNGImage.h"
-
-enum class TImageKind { Bmp, Png, Jpeg };
+#include "tests/support/FileTimes.h"
+#include "tests/support/ImageFiles.h"
 
 // A 24-bit picture whose pixels depend on their place and on `seed`, so that
 // files of equal size still differ.
@@ -39,27 +35,6 @@ inline std::unique_ptr<TBitmap> PatternBitmap(int width, int height, int seed = 
         }
     }
     return bitmap;
-}
-
-inline void SaveImage(TBitmap* bitmap, const String& path, TImageKind kind)
-{
-    switch (kind) {
-    case TImageKind::Bmp:
-        bitmap->SaveToFile(path);
-        break;
-    case TImageKind::Png: {
-        TPNGImage png;
-        png.Assign(bitmap);
-        png.SaveToFile(path);
-        break;
-    }
-    case TImageKind::Jpeg: {
-        TJPEGImage jpeg;
-        jpeg.Assign(bitmap);
-        jpeg.SaveToFile(path);
-        break;
-    }
-    }
 }
 
 inline void WriteImage(const String& path, TImageKind kind, int width = 24, int height = 16, int seed = 0)
@@ -100,12 +75,6 @@ inline time_t LocalTime(int year, int month, int day, int hour, int min, int sec
     return mktime(&fields);
 }
 
-inline void SetModified(const String& path, time_t seconds, long nanoseconds = 0)
-{
-    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
 // The catalogue globals of a whole load: a folder of images with cache.dat
 // in it, FolderFiles and ThumbSize 120. The current directory comes back
 // afterwards.
@@ -135,9 +104,7 @@ protected:
     void WriteImages(const std::vector<String>& names)
     {
         for (size_t i = 0; i < names.size(); ++i) {
-            const String ext = LowerCase(ExtractFileExt(names[i]));
-            const TImageKind kind = ext == ".png" ? TImageKind::Png : ext == ".bmp" ? TImageKind::Bmp : TImageKind::Jpeg;
-            WriteImage(PathOf(names[i]), kind, 24, 16, int(i));
+            WriteImage(PathOf(names[i]), ImageKindOfName(names[i]), 24, 16, int(i));
             SetModified(PathOf(names[i]), BaseTime + time_t(i));
         }
     }
@@ -183,7 +150,7 @@ protected:
         return RecordNames();
     }
 
-    TBytes CacheBytes() const { return FileContents(CacheFileName); }
+    TBytes CacheBytes() const { return ReadFileBytes<TBytes>(CacheFileName); }
 
     const time_t BaseTime = LocalTime(2021, 6, 1, 10, 0, 0);
 

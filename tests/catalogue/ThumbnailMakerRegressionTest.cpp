@@ -11,7 +11,7 @@
 #include "CacheTestSupport.h"
 #include "base/Exceptions.h"
 #include "catalogue/ThumbnailMaker.h"
-#include "tests/regressions/RegressionFiles.h"
+#include "tests/support/RegressionFiles.h"
 
 namespace {
 

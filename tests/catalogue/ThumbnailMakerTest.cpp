@@ -80,11 +80,7 @@ protected:
         onWhite.Canvas()->Brush()->SetColor(clWhite);
         onWhite.SetSize(picture->Width(), picture->Height());
         onWhite.Canvas()->Draw(0, 0, picture.get());
-        TJPEGImage jpeg;
-        jpeg.Assign(StretchDrawn(&onWhite, passes).get());
-        TMemoryStream bytes;
-        jpeg.SaveToStream(&bytes);
-        return std::vector<uint8_t>(bytes.Memory(), bytes.Memory() + bytes.Size());
+        return JpegFileBytes(StretchDrawn(&onWhite, passes).get());
     }
 };
 
@@ -220,7 +216,7 @@ TEST_F(ThumbnailMakerTest, KeptWorkingBitmapsCarryNothingOver)
     indexed->SaveToFile(PathOf("indexed.bmp"));
     WriteImage(PathOf("wide.png"), TImageKind::Png, 700, 40, 3);
     WriteImage(PathOf("small.jpg"), TImageKind::Jpeg, 24, 16, 4);
-    SetFileContents(PathOf("damaged.jpg"), {0xFF, 0xD8, 0xFF, 0xDB, 0, 3});
+    WriteFileBytes(PathOf("damaged.jpg"), {0xFF, 0xD8, 0xFF, 0xDB, 0, 3});
     WriteImage(PathOf("photo.bmp"), TImageKind::Bmp, 500, 400, 5);
     WriteImage(PathOf("tall.jpg"), TImageKind::Jpeg, 90, 700, 6);
     const std::vector<String> paths = {PathOf("big.jpg"),   PathOf("indexed.bmp"), PathOf("wide.png"),

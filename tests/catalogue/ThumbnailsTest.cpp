@@ -221,7 +221,7 @@ TEST_F(ThumbnailTest, FailureLeavesListAndFileAsTheyWere)
     EXPECT_THROW(AddThumbnail("jpeg.png", 0.0), EZeroDivide);
     WriteImage(PathOf("png.jpg"), TImageKind::Png);
     EXPECT_THROW(AddThumbnail("png.jpg", 0.0), EInvalidGraphic);
-    SetFileContents(PathOf("damaged.bmp"), {'B', 'M', 1, 2, 3});
+    WriteFileBytes(PathOf("damaged.bmp"), {'B', 'M', 1, 2, 3});
     EXPECT_THROW(AddThumbnail("damaged.bmp", 0.0), EInvalidGraphic);
     WriteImage(PathOf("gif.gif"), TImageKind::Bmp);
     EXPECT_THROW(AddThumbnail("gif.gif", 0.0), EInvalidGraphic);
@@ -255,7 +255,7 @@ TEST_F(ThumbnailTest, MetafileIsDrawnOnWhite)
     // static link takes in only when something refers to it: the program
     // gets it through the thumbnail panels, this test program through here.
     const TMetafile linked;
-    SetFileContents(PathOf("half.emf"), HalfPaintedMetafile(40, 20));
+    WriteFileBytes(PathOf("half.emf"), HalfPaintedMetafile(40, 20));
 
     AddThumbnail("half.emf", 0.0);
 
@@ -276,7 +276,7 @@ TEST_F(ThumbnailTest, SizeInKilobytesIsRoundedUp)
                                {(int64_t(3) << 30) + 1, 3145729}};
     for (const TSizeCase& c : cases) {
         const String path = PathOf("size" + IntToStr(c.Bytes));
-        SetFileContents(path, {});
+        WriteFileBytes(path, {});
         ASSERT_EQ(truncate(path.c_str(), c.Bytes), 0);  // sparse
         EXPECT_EQ(FileSizeKB(path), c.KB) << c.Bytes << " bytes";
     }

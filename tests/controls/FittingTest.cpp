@@ -3,7 +3,7 @@
 #include "PanelTestSupport.h"
 #include "catalogue/ThumbCache.h"
 #include "graphics/Graphic.h"
-#include "tests/base/InLocale.h"
+#include "tests/support/InLocale.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "PanelTestSupport.h"
 #include "base/DateTime.h"
 #include "base/FileSystem.h"
-#include "tests/base/InLocale.h"
+#include "tests/support/InLocale.h"
 #include "widgets/StdCtrls.h"
 
 namespace {
@@ -23,7 +23,7 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.Name << '"';
 
 class SetImageFileNameTest : public PanelTest, public ::testing::WithParamInterface<NameCase> {
 protected:
-    TTempFolder Folder;
+    TempFolder Folder;
 };
 
 TEST_P(SetImageFileNameTest, AcceptsExistingImageFilesOnly)
@@ -31,7 +31,7 @@ TEST_P(SetImageFileNameTest, AcceptsExistingImageFilesOnly)
     const NameCase& c = GetParam();
     const String name = *c.Name != '\0' ? Folder / c.Name : String();
     if (c.Create)
-        WriteBytes(name, {1, 2, 3});
+        WriteFileBytes(name, {1, 2, 3});
     Panel->SetImageFileName(name);
     EXPECT_EQ(Panel->CanLoad, c.Accepted);
     EXPECT_EQ(Panel->ImageExt, c.Extension);
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PanelTest, AFolderWithAnImageExtensionIsRefused)
 {
-    TTempFolder folder;
+    TempFolder folder;
     ASSERT_EQ(mkdir((folder / "album.jpg").c_str(), 0755), 0);
     Panel->SetImageFileName(folder / "album.jpg");
     EXPECT_FALSE(Panel->CanLoad);
@@ -58,8 +58,8 @@ TEST_F(PanelTest, AFolderWithAnImageExtensionIsRefused)
 
 TEST_F(PanelTest, ABareNameIsLookedUpInTheCurrentFolder)
 {
-    TTempFolder folder;
-    WriteBytes(folder / "here.bmp", {0});
+    TempFolder folder;
+    WriteFileBytes(folder / "here.bmp", {0});
     const String previous = GetCurrentDir();
     ASSERT_TRUE(SetCurrentDir(folder.Path()));
     Panel->SetImageFileName("here.bmp");
@@ -71,8 +71,8 @@ TEST_F(PanelTest, ABareNameIsLookedUpInTheCurrentFolder)
 
 TEST_F(PanelTest, ARefusedNameLoadsNothing)
 {
-    TTempFolder folder;
-    WriteBytes(folder / "anim.gif", {'G', 'I', 'F', '8', '9', 'a'});
+    TempFolder folder;
+    WriteFileBytes(folder / "anim.gif", {'G', 'I', 'F', '8', '9', 'a'});
     Panel->SetImageFileName(folder / "anim.gif");
     const TRect before = ImageBounds();
     Panel->LoadGraphic();
@@ -88,11 +88,11 @@ protected:
     String NotAPng(size_t bytes)
     {
         const String name = Folder / "data.png";
-        WriteBytes(name, std::vector<uint8_t>(bytes, 'x'));
+        WriteFileBytes(name, std::vector<uint8_t>(bytes, 'x'));
         return name;
     }
 
-    TTempFolder Folder;
+    TempFolder Folder;
 };
 
 TEST_F(FileFactsTest, SizeTextIsKilobytesRoundedUp)
@@ -141,9 +141,9 @@ TEST_P(DateCutTest, DateTextLosesItsLastThreeBytes)
 {
     const TDateCutCase& c = GetParam();
     ExpectInLocale(c.Locale, [&] {
-        TTempFolder folder;
+        TempFolder folder;
         const String name = folder / "data.png";
-        WriteBytes(name, {'x'});
+        WriteFileBytes(name, {'x'});
         return Mismatch("afternoon", DateTextOf(Panel, name, 2019, 11, 30, 14, 25, 36), c.AfterNoon) +
                Mismatch("midnight", DateTextOf(Panel, name, 2021, 3, 7, 0, 0, 0), c.Midnight);
     });

@@ -73,12 +73,12 @@ const FormatCase Formats[] = {
          png.Assign(RedBlueBitmap(200, 100).get());
          png.SaveToFile(name);
      }},
-    {"picture.emf", [](const String& name) { WriteBytes(name, RedBlueMetafile(200, 100)); }},
+    {"picture.emf", [](const String& name) { WriteFileBytes(name, RedBlueMetafile(200, 100)); }},
 };
 
 class LoadFormatTest : public PanelTest, public ::testing::WithParamInterface<FormatCase> {
 protected:
-    TTempFolder Folder;
+    TempFolder Folder;
 };
 
 // 200 x 100 fits the 100 x 90 area as 100 x 45, centred at (10, 33).
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, LoadFormatTest, ::testing::ValuesIn(Formats));
 
 TEST_F(PanelTest, AFileOpenElsewhereWithoutSharingCannotBeLoaded)
 {
-    TTempFolder folder;
+    TempFolder folder;
     const String name = folder / "busy.bmp";
     RedBlueBitmap(20, 10)->SaveToFile(name);
     Panel->SetImageFileName(name);
@@ -173,7 +173,7 @@ protected:
         return name;
     }
 
-    TTempFolder Folder;
+    TempFolder Folder;
 };
 
 TEST_F(UndecodableJpegTest, GivesBackTheCanvasLockAndTheRepaintSwitch)

@@ -100,7 +100,7 @@ protected:
         EXPECT_EQ(GetCapture(), 0u);
     }
 
-    TTempFolder Folder;
+    TempFolder Folder;
     TThumbPanelEx* Other = nullptr;
     bool OtherRefuses = false;
     int Instances = 0;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PanelTestSupport.h"
-#include "tests/graphics/ExifPhoto.h"
+#include "tests/support/ExifPhoto.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ class PanelExifTest : public PanelTest, public ::testing::WithParamInterface<TUp
 TEST_P(PanelExifTest, ShowsThePhotoUpright)
 {
     const TUprightCase& c = GetParam();
-    TTempFolder folder;
-    const String name = folder.Path() + "/photo.jpg";
-    WriteBytes(name, QuarterPhoto(400, 300, uint16_t(c.Orientation)));
+    TempFolder folder;
+    const String name = folder / "photo.jpg";
+    WriteFileBytes(name, QuarterPhoto(400, 300, uint16_t(c.Orientation)));
 
     Panel->SetImageFileName(name);
     Panel->LoadGraphic();

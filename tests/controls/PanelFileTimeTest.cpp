@@ -4,9 +4,9 @@
 #include <ctime>
 
 #include "PanelTestSupport.h"
-#include "tests/base/FileTimes.h"
-#include "tests/base/InLocale.h"
-#include "tests/base/TempFolder.h"
+#include "tests/support/FileTimes.h"
+#include "tests/support/InLocale.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ TEST_P(PanelFileTimeTest, DateTextOfAnyFileTime)
     const TFileTimeCase& c = GetParam();
     {
         TempFolder probe(TimeHoldingParent());
-        WriteBytes(probe / "a.png", {'x'});
+        WriteFileBytes(probe / "a.png", {'x'});
         if (!SetFileTime(probe / "a.png", c.Seconds, c.Nanoseconds) ||
             !HasFileTime(probe / "a.png", c.Seconds, c.Nanoseconds))
             GTEST_SKIP() << "the file system under " << TimeHoldingParent() << " does not hold this time";
@@ -29,7 +29,7 @@ TEST_P(PanelFileTimeTest, DateTextOfAnyFileTime)
         tzset();
         TempFolder folder(TimeHoldingParent());
         const String name = folder / "data.png";  // no PNG signature: dated, not drawn
-        WriteBytes(name, {'x'});
+        WriteFileBytes(name, {'x'});
         SetFileTime(name, c.Seconds, c.Nanoseconds);
         Panel->SetImageFileName(name);
         try {

@@ -105,7 +105,7 @@ protected:
         SimulateMouseUp(Form, button, held, OnOtherPicture.X, OnOtherPicture.Y);
     }
 
-    TTempFolder Folder;
+    TempFolder Folder;
     TThumbPanelEx* Other = nullptr;
     int Instances = 0;
     bool Acted = false;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "PanelTestSupport.h"
-#include "tests/base/Deadline.h"
-#include "tests/base/OddFiles.h"
-#include "tests/base/TempFolder.h"
+#include "tests/support/Deadline.h"
+#include "tests/support/OddFiles.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <ftw.h>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include "base/Exceptions.h"
@@ -20,42 +16,8 @@
 #include "widgets/Forms.h"
 #include "widgets/Grab.h"
 #include "widgets/StdCtrls.h"
-
-// A fresh folder, removed with everything in it afterwards.
-class TTempFolder {
-public:
-    TTempFolder()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        String pattern = String(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/controls_tests.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        FPath = pattern;
-    }
-    ~TTempFolder() { nftw(FPath.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-
-    String Path() const { return FPath; }
-    String operator/(const String& name) const { return FPath + "/" + name; }
-
-private:
-    static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-    {
-        remove(path);
-        return 0;
-    }
-    String FPath;
-};
-
-inline void WriteBytes(const String& fileName, const std::vector<uint8_t>& bytes)
-{
-    FILE* file = std::fopen(fileName.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << fileName;
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-}
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 // A 24-bit picture, red in its left half and blue in its right half, so
 // that swapped channels or a mirrored picture show.

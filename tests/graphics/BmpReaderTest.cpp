@@ -4,6 +4,7 @@
 #include "GraphicsTestSupport.h"
 #include "base/Streams.h"
 #include "graphics/Bitmap.h"
+#include "tests/support/FileBytes.h"
 
 // Hand-made and damaged BMP bytes beside the public suite: every one either
 // loads or is refused with EInvalidGraphic, and the sanitizers watch the rest.
@@ -25,12 +26,7 @@ String SmallBmp()
     return Bytes(stream);
 }
 
-String FileBytes(const String& path)
-{
-    TMemoryStream stream;
-    stream.LoadFromFile(String(THUMBVIEW_TESTDATA) + "/" + path);
-    return Bytes(stream);
-}
+String FileBytes(const String& path) { return ReadFileBytes(String(THUMBVIEW_TESTDATA) + "/" + path); }
 
 // Loads the bytes into a bitmap that held a 2 x 2 red picture: true when they
 // loaded, false when they were refused - and then the picture is unchanged.

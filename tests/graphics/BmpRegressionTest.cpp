@@ -6,7 +6,7 @@
 #include "base/Streams.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
-#include "tests/regressions/RegressionFiles.h"
+#include "tests/support/RegressionFiles.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "EmfTestSupport.h"
 #include "base/Streams.h"
 #include "graphics/Canvas.h"
-#include "tests/regressions/RegressionFiles.h"
+#include "tests/support/RegressionFiles.h"
 
 namespace {
 

@@ -41,7 +41,7 @@ std::vector<TJpegCase> JpegCases()
 std::unique_ptr<TJPEGImage> TryDecode(const String& fileName, String& error)
 {
     try {
-        auto jpeg = LoadJpegBytes(FileBytes(fileName));
+        auto jpeg = LoadJpegBytes(ReadFileBytes<TBytes>(fileName));
         jpeg->Bitmap();
         return jpeg;
     } catch (const EInvalidGraphic& e) {
@@ -114,7 +114,7 @@ TEST(JpegTestFilesTable, HasTheJpegRows)
 
 class JpegTestOrig : public testing::Test {
 protected:
-    void SetUp() override { jpeg = LoadJpegBytes(FileBytes(TestData("jpeg/ljt_testorig.jpg"))); }
+    void SetUp() override { jpeg = LoadJpegBytes(ReadFileBytes<TBytes>(TestData("jpeg/ljt_testorig.jpg"))); }
     std::unique_ptr<TJPEGImage> jpeg;
 };
 
@@ -220,7 +220,7 @@ TEST_F(JpegTestOrig, EightBitDecodesToAPaletteCloseToTheColours)
 
 TEST(JpegDecode, CmykFromGreyAndColourSettingsAgree)
 {
-    auto jpeg = LoadJpegBytes(FileBytes(TestData("jpeg/jd_ycck.jpg")));
+    auto jpeg = LoadJpegBytes(ReadFileBytes<TBytes>(TestData("jpeg/jd_ycck.jpg")));
     const TColor colour = jpeg->Bitmap()->PixelColor(250, 160);
     jpeg->SetGrayscale(true);
     const TColor grey = jpeg->Bitmap()->PixelColor(250, 160);
@@ -233,7 +233,7 @@ TEST(JpegDecode, CmykFromGreyAndColourSettingsAgree)
 
 TEST(JpegDecode, DataMissingPartWayDecodesGrey)
 {
-    auto jpeg = LoadJpegBytes(FileBytes(TestData("jpeg/gen_testorig_truncated_half.jpg")));
+    auto jpeg = LoadJpegBytes(ReadFileBytes<TBytes>(TestData("jpeg/gen_testorig_truncated_half.jpg")));
     TBitmap* bitmap = jpeg->Bitmap();
     ASSERT_EQ(bitmap->Height(), 149);
     for (int x = 0; x < 227; x += 25) {
@@ -250,7 +250,7 @@ TEST(JpegDecode, DataThatIsNotJpegRaisesLibjpegsMessage)
         std::vector<uint8_t> Bytes;
         const char* Message;
     } cases[] = {
-        {FileBytes(TestData("jpeg/jd_mozilla_jpg-size-6x6.jpg")), "Not a JPEG file: starts with 0x89 0x50"},
+        {ReadFileBytes<TBytes>(TestData("jpeg/jd_mozilla_jpg-size-6x6.jpg")), "Not a JPEG file: starts with 0x89 0x50"},
         {{'h', 'e', 'l', 'l', 'o'}, "Not a JPEG file: starts with 0x68 0x65"},
         {{}, "Empty input file"},
         {{0xFF, 0xD8, 0xFF, 0xD9}, "JPEG datastream contains no image"},
@@ -267,7 +267,7 @@ TEST(JpegDecode, DataThatIsNotJpegRaisesLibjpegsMessage)
 
 TEST(JpegDecode, FailedLoadKeepsThePictureItHad)
 {
-    auto jpeg = LoadJpegBytes(FileBytes(TestData("jpeg/jd_mozilla_jpg-size-7x7.jpg")));
+    auto jpeg = LoadJpegBytes(ReadFileBytes<TBytes>(TestData("jpeg/jd_mozilla_jpg-size-7x7.jpg")));
     TMemoryStream junk;
     junk.WriteBuffer("junk", 4);
     junk.SetPosition(0);
@@ -280,7 +280,7 @@ TEST(JpegDecode, EndlessScansAreRefused)
 {
     // The last scan of a progressive file, repeated: each repeat is only a
     // warning to libjpeg, but hundreds of them would keep it busy.
-    std::vector<uint8_t> bytes = FileBytes(TestData("jpeg/gen_testorig_progressive.jpg"));
+    std::vector<uint8_t> bytes = ReadFileBytes<TBytes>(TestData("jpeg/gen_testorig_progressive.jpg"));
     size_t lastScan = 0;
     for (size_t i = 0; i + 1 < bytes.size(); ++i)
         if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) lastScan = i;
@@ -360,7 +360,7 @@ TEST(JpegDecode, PictureRegistersJpgAndJpeg)
 // warning.
 TEST(JpegDecodeWarning, TellsWhetherTheDataDecodedCleanly)
 {
-    const std::vector<uint8_t> clean = FileBytes(TestData("jpeg/gen_testorig_444.jpg"));
+    const std::vector<uint8_t> clean = ReadFileBytes<TBytes>(TestData("jpeg/gen_testorig_444.jpg"));
     std::vector<uint8_t> damaged = clean;
     size_t scan = 0;
     for (size_t i = 0; i + 1 < damaged.size(); ++i)

@@ -167,11 +167,11 @@ TEST(JpegEncode, SettingsChangeTheStream)
 
 TEST(JpegEncode, AssignFromJpegCopiesBytesAndSettings)
 {
-    auto source = LoadJpegBytes(FileBytes(TestData("jpeg/jd_restarts.jpg")));
+    auto source = LoadJpegBytes(ReadFileBytes<TBytes>(TestData("jpeg/jd_restarts.jpg")));
     source->SetScale(jsHalf);
     TJPEGImage copy;
     copy.Assign(source.get());
-    EXPECT_EQ(SavedBytes(copy), FileBytes(TestData("jpeg/jd_restarts.jpg")));
+    EXPECT_EQ(SavedBytes(copy), ReadFileBytes<TBytes>(TestData("jpeg/jd_restarts.jpg")));
     EXPECT_EQ(copy.Scale(), jsHalf);
     EXPECT_EQ(copy.Bitmap()->Width(), 17);
 

@@ -7,7 +7,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
 #include "graphics/Jpeg.h"
-#include "tests/regressions/RegressionFiles.h"
+#include "tests/support/RegressionFiles.h"
 
 namespace {
 

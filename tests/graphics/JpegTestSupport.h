@@ -10,8 +10,8 @@
 #include "base/Streams.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Jpeg.h"
-
-inline String TestData(const String& relative) { return String(THUMBVIEW_TESTDATA) + "/" + relative; }
+#include "tests/support/FileBytes.h"
+#include "tests/support/TestData.h"
 
 inline std::unique_ptr<TJPEGImage> LoadJpegBytes(const std::vector<uint8_t>& bytes)
 {
@@ -27,13 +27,6 @@ inline std::vector<uint8_t> SavedBytes(TJPEGImage& jpeg)
 {
     TMemoryStream stream;
     jpeg.SaveToStream(&stream);
-    return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.Size());
-}
-
-inline std::vector<uint8_t> FileBytes(const String& fileName)
-{
-    TMemoryStream stream;
-    stream.LoadFromFile(fileName);
     return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.Size());
 }
 

@@ -10,18 +10,17 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
-#include "../limits/MemoryLimit.h"
 #include "base/SysUtils.h"
 #include "base/Types.h"
 #include "catalogue/ThumbnailPipeline.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/MemoryLimit.h"
 
 // A folder nobody vetted: every public test file (flattened, names kept
 // unique), truncated and byte-flipped copies of a sample of the images,
@@ -45,9 +44,7 @@ inline THostileFolder MakeHostileFolder(const String& folder, const String& test
 {
     namespace fs = std::filesystem;
     const auto path = [&](const String& name) { return folder + "/" + name; };
-    const auto write = [&](const String& name, const std::vector<char>& bytes) {
-        std::ofstream(path(name), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    };
+    const auto write = [&](const String& name, const std::vector<char>& bytes) { WriteFileBytes(path(name), bytes); };
     const auto isImage = [](const String& name) {
         const String ext = LowerCase(ExtractFileExt(name));
         return ext == ".bmp" || ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".emf";
@@ -70,8 +67,7 @@ inline THostileFolder MakeHostileFolder(const String& folder, const String& test
         if (!isImage(name) || ++sample % 9 != 0) continue;
 
         // Damaged copies keep the extension, so the scan lists them.
-        std::ifstream in(file, std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto bytes = ReadFileBytes<std::vector<char>>(file.string());
         const String ext = ExtractFileExt(name);
         const String stem = name.substr(0, name.size() - ext.size());
         for (size_t length : {size_t(8), size_t(64), bytes.size() / 2, bytes.size() - 1})

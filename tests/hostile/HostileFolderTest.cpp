@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "../catalogue/SyncTestSupport.h"
+#include "tests/catalogue/SyncTestSupport.h"
 #include "HostileFolder.h"
 #include "base/SysUtils.h"
 #include "widgets/Application.h"
@@ -136,7 +136,7 @@ TEST_F(HostileFolderTest, BuildAndSyncSurviveAndKeepTheCatalogueWhole)
     {
         TBytes bytes = CacheBytes();
         bytes.insert(bytes.end(), {40, 0, 0, 0, 7, 0, 0});
-        SetFileContents(CacheFileName, bytes);
+        WriteFileBytes(CacheFileName, bytes);
     }
 
     Synchronise();

@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <vector>
 
-#include "../app/WindowTestSupport.h"
+#include "tests/app/WindowTestSupport.h"
 #include "HostileFolder.h"
+#include "tests/support/CacheRecords.h"
 #include "base/Lists.h"
 #include "base/Streams.h"
 #include "catalogue/FolderScan.h"
@@ -22,20 +21,13 @@
 
 namespace {
 
-String FileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return String(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class HostileGridTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
         Application->Initialize();
-        const String path = Folder.Path();
-        FolderName = path.substr(0, path.size() - 1);
+        FolderName = Folder.Path();
         Made = MakeHostileFolder(FolderName, THUMBVIEW_TESTDATA);
     }
 
@@ -92,23 +84,15 @@ protected:
     }
 
     // Turns the end-of-image marker of the index-th record's thumbnail into a
-    // start-of-image marker; the record's lengths stay right. Records are:
-    // length, name length, name, 0, JPEG length, JPEG, size, time.
+    // start-of-image marker; the record's lengths stay right.
     void DamageThumbnail(int index)
     {
-        String bytes = FileBytes(CacheFile());
-        const auto int32At = [&](size_t at) {
-            int32_t value = 0;
-            std::memcpy(&value, bytes.data() + at, 4);
-            return size_t(value);
-        };
-        size_t at = 0;
-        for (int i = 0; i < index; ++i) at += int32At(at);
-        const size_t nameLength = int32At(at + 4);
-        const size_t jpegEnd = at + 13 + nameLength + int32At(at + 9 + nameLength);
-        ASSERT_EQ(bytes.substr(jpegEnd - 2, 2), "\xFF\xD9");
-        bytes[jpegEnd - 1] = '\xD8';
-        std::ofstream(CacheFile(), std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+        std::vector<TRawRecord> records = ParseRecords(ReadFileBytes<TBytes>(CacheFile()));
+        TBytes& jpeg = records.at(size_t(index)).Jpeg;
+        ASSERT_GE(jpeg.size(), 2u);
+        ASSERT_EQ(TBytes(jpeg.end() - 2, jpeg.end()), (TBytes{0xFF, 0xD9}));
+        jpeg.back() = 0xD8;
+        WriteFileBytes(CacheFile(), JoinRecords(records));
     }
 
     String FolderName;
@@ -163,12 +147,12 @@ TEST_F(HostileGridTest, LoadCompletesOnTheBuildAndTheSyncPath)
 
     // Nothing changed since: a further load matches every record again, odd
     // dates included, and leaves cache.dat as it was.
-    const String before = FileBytes(CacheFile());
+    const String before = ReadFileBytes(CacheFile());
     Start();
     Load();
     ExpectGridOfListedFiles();
     CloseWindow();
-    EXPECT_TRUE(FileBytes(CacheFile()) == before) << "a load over an unchanged folder changed cache.dat";
+    EXPECT_TRUE(ReadFileBytes(CacheFile()) == before) << "a load over an unchanged folder changed cache.dat";
 
     ExpectSweepWithinMemory(limit);
 }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "MemoryLimit.h"
+#include "tests/support/MemoryLimit.h"
 #include "graphics/Graphic.h"
 
 // How a load of hand-made bytes ended.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BoundedLoad.h"
-#include "../graphics/EmfTestSupport.h"
+#include "tests/graphics/EmfTestSupport.h"
 
 namespace {
 

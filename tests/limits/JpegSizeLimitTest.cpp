@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BoundedLoad.h"
-#include "../graphics/JpegTestSupport.h"
+#include "tests/graphics/JpegTestSupport.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Jpeg.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BoundedLoad.h"
-#include "../png/PngTestSupport.h"
+#include "tests/png/PngTestSupport.h"
 #include "png/PNGImage.h"
 
 namespace {

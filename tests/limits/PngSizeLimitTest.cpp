@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BoundedLoad.h"
-#include "../png/PngTestSupport.h"
+#include "tests/png/PngTestSupport.h"
 #include "png/PNGImage.h"
 
 namespace {

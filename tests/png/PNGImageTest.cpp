@@ -231,7 +231,7 @@ TEST_P(PngFileType, AcceptsOnlyTheEightSignatureBytesAndLeavesTheFileClosed)
 {
     TempFolder folder;
     const String file = folder / "file";
-    WriteBytes(file, GetParam().Bytes);
+    WriteFileBytes(file, GetParam().Bytes);
     TPNGImage image;
     EXPECT_EQ(image.IsFileType(file), GetParam().Png);
     EXPECT_NO_THROW(TFileStream(file, fmOpenRead | fmShareExclusive));
@@ -244,9 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FileTypeCase{"SevenSignatureBytes", Signature.substr(0, 7), false},
                     FileTypeCase{"Empty", "", false},
                     FileTypeCase{"LastByteWrong", Signature.substr(0, 7) + "\x0b", false},
-                    FileTypeCase{"Jpeg", ReadBytes(TestData("jpeg/gen_testorig_444.jpg")), false},
-                    FileTypeCase{"Bmp", ReadBytes(TestData("bmpsuite/g/rgb24.bmp")), false},
-                    FileTypeCase{"RealPng", ReadBytes(TestData(Rgb32x32)), true}),
+                    FileTypeCase{"Jpeg", ReadFileBytes(TestData("jpeg/gen_testorig_444.jpg")), false},
+                    FileTypeCase{"Bmp", ReadFileBytes(TestData("bmpsuite/g/rgb24.bmp")), false},
+                    FileTypeCase{"RealPng", ReadFileBytes(TestData(Rgb32x32)), true}),
     [](const testing::TestParamInfo<FileTypeCase>& info) { return String(info.param.Name); });
 
 TEST(PngFileTypeErrors, AMissingFileRaisesEFOpenError)
@@ -260,7 +260,7 @@ TEST(PngFileTypeErrors, AFileHeldExclusivelyRaisesEFOpenError)
 {
     TempFolder folder;
     const String file = folder / "held.png";
-    WriteBytes(file, Signature);
+    WriteFileBytes(file, Signature);
     TFileStream holder(file, fmOpenRead | fmShareExclusive);
     TPNGImage image;
     EXPECT_THROW(image.IsFileType(file), EFOpenError);

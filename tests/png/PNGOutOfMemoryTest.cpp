@@ -120,7 +120,7 @@ void ExpectEnds(const std::vector<TEnd>& ends)
 
 TEST(PngOutOfMemory, ReadingEndsInAnExceptionAndLeavesTheImageAlone)
 {
-    const String png = ReadBytes(TestData(Interlaced));
+    const String png = ReadFileBytes(TestData(Interlaced));
     TPNGImage image;
     image.LoadFromFile(TestData(Earlier));
     const std::vector<Rgb> earlier = BitmapPixels(*image.GetBitmap());

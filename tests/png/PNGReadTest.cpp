@@ -139,7 +139,7 @@ TEST_P(PngSuiteFile, LoadsTheStoredColoursOrIsRefused)
 
 TEST_P(PalettePngFile, KeepsThePaletteEntryForEntry)
 {
-    const std::vector<Chunk> chunks = ParseChunks(ReadBytes(Path()));
+    const std::vector<Chunk> chunks = ParseChunks(ReadFileBytes(Path()));
     const std::optional<Chunk> plte = FindChunk(chunks, "PLTE");
     ASSERT_TRUE(plte);
     TPNGImage image;
@@ -185,7 +185,7 @@ TEST(PngSuite, TableListsEveryFile)
         suite += c.Path.rfind("pngsuite/", 0) == 0;
         libpng += c.Path.rfind("png-libpng/", 0) == 0;
         readable += Readable(c);
-        if (ReadBytes(TestData(c.Path)).empty()) missing.push_back(c.Path);
+        if (ReadFileBytes(TestData(c.Path)).empty()) missing.push_back(c.Path);
     }
     EXPECT_GE(suite, 175);
     EXPECT_GE(libpng, 32);
@@ -206,7 +206,7 @@ TEST(PngSuite, InterlacedFilesLoadAsTheirNonInterlacedTwins)
         String twinName = name;
         twinName[3] = 'n';
         const String twin = TestData("pngsuite/" + twinName);
-        if (ReadBytes(twin).empty())
+        if (ReadFileBytes(twin).empty())
             continue;
         TPNGImage interlaced;
         TPNGImage plain;
@@ -252,7 +252,7 @@ TEST(PngSuite, OneImageLoadsEveryFileInTurn)
 
 class DamagedPng : public testing::Test {
 protected:
-    void SetUp() override { FGood = ReadBytes(TestData("pngsuite/basn2c08.png")); }
+    void SetUp() override { FGood = ReadFileBytes(TestData("pngsuite/basn2c08.png")); }
 
     // Loads bytes from a memory stream and gives the error's message.
     static String RefusalOf(const String& bytes, TPNGImage& image)
@@ -393,7 +393,7 @@ TEST(PngLayout, SixteenBitGreyKeepsTheHighByteInEveryChannel)
 
 TEST(PngLayout, TheStreamIsLeftAfterIend)
 {
-    const String png = ReadBytes(TestData("pngsuite/basn0g08.png"));
+    const String png = ReadFileBytes(TestData("pngsuite/basn0g08.png"));
     TMemoryStream stream;
     Fill(stream, png + "trailing bytes");
     TPNGImage image;

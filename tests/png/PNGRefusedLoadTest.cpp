@@ -63,7 +63,7 @@ void ExpectSameState(const TImageState& after, const TImageState& before)
 // through the chunk's data.
 String WithBadCrc(const String& file, const String& chunk)
 {
-    String bytes = ReadBytes(TestData(file));
+    String bytes = ReadFileBytes(TestData(file));
     const size_t type = bytes.find(chunk);
     bytes[type + 4 + BigEndian(bytes, type - 4)] ^= 0x01;
     return bytes;
@@ -71,7 +71,7 @@ String WithBadCrc(const String& file, const String& chunk)
 
 String CutHalfwayThrough(const String& file, const String& chunk)
 {
-    const String bytes = ReadBytes(TestData(file));
+    const String bytes = ReadFileBytes(TestData(file));
     const size_t type = bytes.find(chunk);
     return bytes.substr(0, type + 4 + BigEndian(bytes, type - 4) / 2);
 }
@@ -86,16 +86,16 @@ std::vector<TRefusedLoad> RefusedLoads()
     // A readable 32 x 32 grey picture: its pixel memory is taken, and partly
     // filled, before the errors in its image data.
     const String grey = "pngsuite/basn0g04.png";
-    String badSignature = ReadBytes(TestData(grey));
+    String badSignature = ReadFileBytes(TestData(grey));
     badSignature[1] = 'Q';
     String palette48x8 = MakePng(48, 8, 1, 3, String(4, '\0'));
     palette48x8.insert(Signature.size() + 25, MakeChunk("PLTE", String(6, '\x7f')));
     return {
-        {"16-bit RGB", ReadBytes(TestData("pngsuite/basn2c16.png"))},
-        {"16-bit RGBA", ReadBytes(TestData("pngsuite/basn6a16.png"))},
-        {"1-bit palette", ReadBytes(TestData("pngsuite/basn3p01.png"))},
-        {"2-bit palette", ReadBytes(TestData("pngsuite/basn3p02.png"))},
-        {"2-bit grey", ReadBytes(TestData("pngsuite/basn0g02.png"))},
+        {"16-bit RGB", ReadFileBytes(TestData("pngsuite/basn2c16.png"))},
+        {"16-bit RGBA", ReadFileBytes(TestData("pngsuite/basn6a16.png"))},
+        {"1-bit palette", ReadFileBytes(TestData("pngsuite/basn3p01.png"))},
+        {"2-bit palette", ReadFileBytes(TestData("pngsuite/basn3p02.png"))},
+        {"2-bit grey", ReadFileBytes(TestData("pngsuite/basn0g02.png"))},
         {"16-bit RGB of 40 x 24", MakePng(40, 24, 16, 2, String(4, '\0'))},
         {"1-bit palette of 48 x 8", palette48x8},
         {"8-bit RGB of 60000 x 60000", MakePng(60000, 60000, 8, 2, String(4, '\0'))},

@@ -196,13 +196,13 @@ TEST(SavePng, AnImageWithoutBitmapWritesNothing)
     EXPECT_EQ(stream.Size(), 0);
 
     TempFolder folder;
-    WriteBytes(folder / "old.png", "earlier contents");
+    WriteFileBytes(folder / "old.png", "earlier contents");
     image.SaveToFile(folder / "old.png");
     image.SaveToFile(folder / "new.png");
-    EXPECT_EQ(ReadBytes(folder / "old.png"), "");
+    EXPECT_EQ(ReadFileBytes(folder / "old.png"), "");
     std::ifstream created(folder / "new.png");
     EXPECT_TRUE(created.good());
-    EXPECT_EQ(ReadBytes(folder / "new.png"), "");
+    EXPECT_EQ(ReadFileBytes(folder / "new.png"), "");
 }
 
 TEST(SavePng, SaveToFileWritesWhatSaveToStreamWrites)
@@ -211,7 +211,7 @@ TEST(SavePng, SaveToFileWritesWhatSaveToStreamWrites)
     image.LoadFromFile(TestData("pngsuite/basn3p04.png"));
     TempFolder folder;
     image.SaveToFile(folder / "out.png");
-    EXPECT_EQ(ReadBytes(folder / "out.png"), Saved(image));
+    EXPECT_EQ(ReadFileBytes(folder / "out.png"), Saved(image));
 }
 
 TEST(SavePng, AnUncreatableFileRaisesEFCreateError)

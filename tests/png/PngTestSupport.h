@@ -9,13 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <ftw.h>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sstream>
-#include <stdexcept>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -26,24 +22,11 @@
 #include "base/Streams.h"
 #include "base/Types.h"
 #include "graphics/Bitmap.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestData.h"
 
 namespace pngtest {
-
-inline String TestData(const String& relative)
-{
-    return String(THUMBVIEW_TESTDATA) + "/" + relative;
-}
-
-inline String ReadBytes(const String& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    return String(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const String& fileName, const String& bytes)
-{
-    std::ofstream(fileName, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // A memory stream holding bytes, positioned at its start.
 inline void Fill(TMemoryStream& stream, const String& bytes)
@@ -57,30 +40,6 @@ inline String Contents(TMemoryStream& stream)
     return String(reinterpret_cast<const char*>(stream.Memory()),
                   static_cast<size_t>(stream.Size()));
 }
-
-// A fresh folder, removed with its contents afterwards.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        String pattern = "/tmp/png_tests.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        FPath = pattern;
-    }
-    ~TempFolder() { nftw(FPath.c_str(), Remove, 8, FTW_DEPTH | FTW_PHYS); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    String operator/(const String& name) const { return FPath + "/" + name; }
-
-private:
-    static int Remove(const char* path, const struct stat*, int, struct FTW*)
-    {
-        return remove(path);
-    }
-    String FPath;
-};
 
 // ------------------------------------------------------------ the case table
 

@@ -35,11 +35,10 @@ inline const TOddFile OddFiles[] = {
     {"dangling.emf", TOddKind::DanglingLink, "No such file or directory."},
 };
 
-// Makes `file` in `folder` (a path ending in a separator); an empty text, or
-// what failed.
+// Makes `file` in `folder`; an empty text, or what failed.
 inline String MakeOddFile(const String& folder, const TOddFile& file)
 {
-    const String path = folder + file.Name;
+    const String path = folder + "/" + file.Name;
     auto failed = [&](const char* what) { return String(what) + " " + path + ": " + std::strerror(errno); };
     switch (file.Kind) {
     case TOddKind::Pipe:
@@ -65,7 +64,7 @@ inline String MakeOddFile(const String& folder, const TOddFile& file)
     case TOddKind::LinkToTty:
         return symlink("/dev/tty", path.c_str()) == 0 ? String() : failed("symlink");
     case TOddKind::LinkToPipe:
-        if (mkfifo((folder + "pipe-target").c_str(), 0644) != 0)
+        if (mkfifo((folder + "/pipe-target").c_str(), 0644) != 0)
             return failed("mkfifo");
         return symlink("pipe-target", path.c_str()) == 0 ? String() : failed("symlink");
     case TOddKind::DanglingLink:

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/Types.h"
+#include "tests/support/TempFolder.h"
 
 // Modification times a file system can hold, from the earliest to the latest
 // 64-bit time, with the texts they must give under C.UTF-8 (month/day/year)
@@ -52,14 +54,19 @@ inline String TimeHoldingParent()
     struct stat st;
     if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0)
         return "/dev/shm";
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    return TempFolder::DefaultParent();
 }
 
 inline bool SetFileTime(const String& path, int64_t seconds, long nanoseconds)
 {
     const timespec times[2] = {{time_t(seconds), nanoseconds}, {time_t(seconds), nanoseconds}};
     return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+// The file's time set, or the test fails.
+inline void SetModified(const String& path, int64_t seconds, long nanoseconds = 0)
+{
+    ASSERT_TRUE(SetFileTime(path, seconds, nanoseconds)) << path;
 }
 
 // Whether the file now has exactly that time: a file system may refuse a

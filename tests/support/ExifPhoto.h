@@ -4,9 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "base/Streams.h"
 #include "graphics/Bitmap.h"
-#include "graphics/Jpeg.h"
+#include "tests/support/ImageFiles.h"
 
 // JPEG photos whose EXIF block says how they stand, made by hand.
 
@@ -48,11 +47,7 @@ inline std::vector<uint8_t> ExifSegment(uint16_t orientation)
 // and tagged with the orientation.
 inline std::vector<uint8_t> QuarterPhoto(int width, int height, uint16_t orientation)
 {
-    TJPEGImage jpeg;
-    jpeg.Assign(QuarterBitmap(width, height).get());
-    TMemoryStream stream;
-    jpeg.SaveToStream(&stream);
-    std::vector<uint8_t> bytes(stream.Memory(), stream.Memory() + stream.Size());
+    std::vector<uint8_t> bytes = JpegFileBytes(QuarterBitmap(width, height).get());
     const std::vector<uint8_t> exif = ExifSegment(orientation);
     bytes.insert(bytes.begin() + 2, exif.begin(), exif.end());
     return bytes;
