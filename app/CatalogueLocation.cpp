@@ -17,11 +17,9 @@ namespace {
 String UserCacheFolder()
 {
     const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return xdg;
+    if (xdg != nullptr && xdg[0] == '/') return xdg;
     const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return String(home) + "/.cache";
+    if (home != nullptr && home[0] == '/') return String(home) + "/.cache";
     return String();
 }
 
@@ -38,10 +36,9 @@ String CatalogueFolderName(const String& folder)
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
     String tail = ExtractFileName(folder).substr(0, 40);
     for (char& c : tail) {
-        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                          c == '.' || c == '-' || c == '_';
-        if (!safe)
-            c = '_';
+        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                          c == '-' || c == '_';
+        if (!safe) c = '_';
     }
     return String(hex) + "-" + tail;
 }
@@ -60,11 +57,9 @@ bool MakeWritableFolder(const String& path)
 
 String CatalogueFileName(const String& folder)
 {
-    if (access(folder.c_str(), W_OK) == 0)
-        return (folder.back() == '/' ? folder : folder + "/") + "cache.dat";
+    if (access(folder.c_str(), W_OK) == 0) return (folder.back() == '/' ? folder : folder + "/") + "cache.dat";
     const String base = UserCacheFolder();
-    if (base.empty())
-        return String();
+    if (base.empty()) return String();
     const String own = base + "/thumbview/" + CatalogueFolderName(folder);
     return MakeWritableFolder(own) ? own + "/cache.dat" : String();
 }

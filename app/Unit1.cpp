@@ -42,10 +42,7 @@ bool DrawRecord(TThumbPanelEx* panel, TInfoList* record)
 
 // The folder's own name and the program's, as the desktop's other windows
 // name theirs.
-String WindowTitle(const String& folder)
-{
-    return ExtractFileName(folder) + " \u2014 thumbview";
-}
+String WindowTitle(const String& folder) { return ExtractFileName(folder) + " \u2014 thumbview"; }
 
 String InFolder(const String& folder, const String& name)
 {
@@ -70,8 +67,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
         FRunFolder = MakeRunFolder();
         CacheFileName = FRunFolder + "/cache.dat";
     }
-    if (!FileExists(CacheFileName))
-        delete new TFileStream(CacheFileName, fmCreate);
+    if (!FileExists(CacheFileName)) delete new TFileStream(CacheFileName, fmCreate);
     CacheStream = new TFileStream(CacheFileName, fmOpenReadWrite | fmShareCompat);
     ThumbList = new TList;
     FolderFiles = new TStringList;
@@ -154,8 +150,7 @@ void TForm1::ShowAndLoad()
 
 void TForm1::Load1Click(TObject*)
 {
-    if (FClosed)
-        return;
+    if (FClosed) return;
     ++FLoadDepth;
     try {
         RunLoad();
@@ -178,23 +173,18 @@ void TForm1::RunLoad()
     else
         ScanFolder(folder);
     if (CacheValid) {
-        if (RemoveStaleEntries())
-            LoadCache();
+        if (RemoveStaleEntries()) LoadCache();
         Application->ProcessMessages();
-        if (FClosed)
-            return;
+        if (FClosed) return;
         AppendNewFiles();
         Application->ProcessMessages();
-        if (FClosed)
-            return;
+        if (FClosed) return;
     } else {
         Application->ProcessMessages();
-        if (FClosed || !BuildCatalogue())
-            return;
+        if (FClosed || !BuildCatalogue()) return;
     }
     std::vector<TInfoList*> damaged;
-    if (LayOutGrid(folder, damaged))
-        Load1->SetEnabled(false);
+    if (LayOutGrid(folder, damaged)) Load1->SetEnabled(false);
     // Also after a stop or a close: the next load, usually the next run,
     // makes these records anew from their images.
     RemoveCacheRecords(damaged);
@@ -211,8 +201,7 @@ bool TForm1::BuildCatalogue()
     ProgressBar1->SetVisible(false);
     ProgressBar1->SetStep(1);
     const int height = ProgressBar1->Height();
-    ProgressBar1->SetBounds(0, VertScrollBar()->Position() + ClientHeight() - height, ClientWidth(),
-                            height);
+    ProgressBar1->SetBounds(0, VertScrollBar()->Position() + ClientHeight() - height, ClientWidth(), height);
     ProgressBar1->SetParent(this);
     Load1->SetEnabled(false);
     struct TBuildEnd {
@@ -240,13 +229,10 @@ bool TForm1::LayOutGrid(const String& folder, std::vector<TInfoList*>& damaged)
     // A load run inside this one's pump may refill ThumbList, so its count
     // is read afresh.
     for (int index = 0; index < ThumbList->Count(); ++index) {
-        if (AbortLoad)
-            return false;
+        if (AbortLoad) return false;
         Application->ProcessMessages();
-        if (FClosed)
-            return false;
-        if (index >= ThumbList->Count())
-            break;
+        if (FClosed) return false;
+        if (index >= ThumbList->Count()) break;
         auto* record = static_cast<TInfoList*>(ThumbList->Items(index));
         auto* panel = new TThumbPanelEx(this);
         panel->SetLeft(GridGap + column * pitch);
@@ -282,8 +268,7 @@ bool TForm1::LayOutGrid(const String& folder, std::vector<TInfoList*>& damaged)
 // the release that a close left to it.
 void TForm1::EndLoad()
 {
-    if (--FLoadDepth > 0)
-        return;
+    if (--FLoadDepth > 0) return;
     if (FReleasePending)
         ReleaseCatalogue();
     else
@@ -297,8 +282,7 @@ void TForm1::ReleaseCatalogue()
 {
     FReleasePending = false;
     if (ThumbList != nullptr) {
-        for (int i = 0; i < ThumbList->Count(); ++i)
-            FreeRecord(static_cast<TInfoList*>(ThumbList->Items(i)));
+        for (int i = 0; i < ThumbList->Count(); ++i) FreeRecord(static_cast<TInfoList*>(ThumbList->Items(i)));
         delete ThumbList;
         ThumbList = nullptr;
     }

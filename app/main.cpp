@@ -22,11 +22,9 @@ int main(int argc, char** argv)
         Application->Initialize();
         Application->CreateForm(Form1);
         // Someone who names a folder wants to see it.
-        if (ParamCount() > 0)
-            Form1->ShowAndLoad();
+        if (ParamCount() > 0) Form1->ShowAndLoad();
         // A close during that load has ended the program already.
-        if (!Application->Terminated())
-            Application->Run();
+        if (!Application->Terminated()) Application->Run();
     } catch (const Exception& e) {
         // A program that could not start reports it to whoever started it.
         std::cerr << "thumbview: " << e.Message() << '\n';

@@ -79,8 +79,9 @@ TTempFolder::TTempFolder()
 
 TTempFolder::~TTempFolder()
 {
-    nftw(FPath.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
-         FTW_DEPTH | FTW_PHYS);
+    nftw(
+        FPath.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 void SetFileTime(const String& path, long seconds)
@@ -89,14 +90,14 @@ void SetFileTime(const String& path, long seconds)
     if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("cannot date " + path);
 }
 
-std::vector<String> WriteCorpus(const TTempFolder& folder, const String& prefix, TCorpusFormat format,
-                                int count, int width, int height)
+std::vector<String> WriteCorpus(const TTempFolder& folder, const String& prefix, TCorpusFormat format, int count,
+                                int width, int height)
 {
     return WriteCorpus(folder.Path(), prefix, format, count, width, height);
 }
 
-std::vector<String> WriteCorpus(const String& folder, const String& prefix, TCorpusFormat format, int count,
-                                int width, int height)
+std::vector<String> WriteCorpus(const String& folder, const String& prefix, TCorpusFormat format, int count, int width,
+                                int height)
 {
     static const char* const extensions[] = {".jpg", ".png", ".bmp"};
     std::vector<String> names;
@@ -117,9 +118,7 @@ std::vector<String> WriteCorpus(const String& folder, const String& prefix, TCor
             png.SaveToFile(path);
             break;
         }
-        case TCorpusFormat::Bmp:
-            bitmap->SaveToFile(path);
-            break;
+        case TCorpusFormat::Bmp: bitmap->SaveToFile(path); break;
         }
         SetFileTime(path, CorpusBaseTime + i);
         names.push_back(name);

@@ -31,10 +31,10 @@ private:
 // Writes `count` pictures of one format and size, named "<prefix>NNNNN.<ext>",
 // each last written at a fixed time one second after the one before.
 // Returns their names.
-std::vector<String> WriteCorpus(const String& folder, const String& prefix, TCorpusFormat format, int count,
+std::vector<String> WriteCorpus(const String& folder, const String& prefix, TCorpusFormat format, int count, int width,
+                                int height);
+std::vector<String> WriteCorpus(const TTempFolder& folder, const String& prefix, TCorpusFormat format, int count,
                                 int width, int height);
-std::vector<String> WriteCorpus(const TTempFolder& folder, const String& prefix, TCorpusFormat format,
-                                int count, int width, int height);
 
 // The fixed time the corpus files are dated from, in seconds since the epoch.
 constexpr long CorpusBaseTime = 1622541600;  // 2021-06-01 10:00 UTC

@@ -43,10 +43,30 @@ void ColdBuild(benchmark::State& state, TBuildSet set)
 }  // namespace
 
 BENCHMARK_CAPTURE(ColdBuild, jpeg_4000x3000, TBuildSet{TCorpusFormat::Jpeg, 12, 4000, 3000})
-    ->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(ColdBuild, png_2000x1500, TBuildSet{TCorpusFormat::Png, 8, 2000, 1500})
-    ->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(ColdBuild, bmp_1600x1200, TBuildSet{TCorpusFormat::Bmp, 30, 1600, 1200})
-    ->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(ColdBuild, jpeg_640x480, TBuildSet{TCorpusFormat::Jpeg, 80, 640, 480})
-    ->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);

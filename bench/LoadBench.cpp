@@ -71,11 +71,9 @@ void Load(benchmark::State& state, bool warm)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        if (!warm)
-            DeleteFile(corpus.CacheFile());
+        if (!warm) DeleteFile(corpus.CacheFile());
         auto run = std::make_unique<TViewerRun>();
-        if (run->Window()->CacheValid != warm)
-            state.SkipWithError("the cache is not as the benchmark needs it");
+        if (run->Window()->CacheValid != warm) state.SkipWithError("the cache is not as the benchmark needs it");
         state.ResumeTiming();
 
         run->Window()->Load1Click(run->Window()->Load1);

@@ -22,8 +22,7 @@ std::vector<int> BoxEdges(int source, int target)
 
 void ShrinkByAveraging(const TBitmap& from, TBitmap& to, int width, int height)
 {
-    if (from.PixelFormat() != pf24bit)
-        throw EInvalidGraphic("Only a 24-bit picture can be shrunk by averaging.");
+    if (from.PixelFormat() != pf24bit) throw EInvalidGraphic("Only a 24-bit picture can be shrunk by averaging.");
     if (width < 1 || height < 1 || width > from.Width() || height > from.Height())
         throw EInvalidGraphic("A picture of " + IntToStr(from.Width()) + " x " + IntToStr(from.Height()) +
                               " pixels cannot be shrunk to " + IntToStr(width) + " x " + IntToStr(height) + ".");
@@ -41,8 +40,7 @@ void ShrinkByAveraging(const TBitmap& from, TBitmap& to, int width, int height)
             const auto* source = static_cast<const uint8_t*>(from.ScanLine(row));
             for (int x = 0; x < width; ++x)
                 for (int column = columns[x]; column < columns[x + 1]; ++column)
-                    for (int channel = 0; channel < 3; ++channel)
-                        sums[3 * x + channel] += source[3 * column + channel];
+                    for (int channel = 0; channel < 3; ++channel) sums[3 * x + channel] += source[3 * column + channel];
         }
         auto* target = static_cast<uint8_t*>(to.ScanLine(y));
         const uint64_t boxHeight = rows[y + 1] - rows[y];

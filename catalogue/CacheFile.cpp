@@ -27,8 +27,8 @@ TInfoList* ReadRecord(TFileStream* stream)
     auto record = std::make_unique<TInfoList>();
     auto jpeg = std::make_unique<TJPEGImage>();
     try {
-        ReadCacheRecord(stream, record->RecordLength, record->NameLength, record->FileName,
-                        jpeg.get(), record->SizeKB, record->Modified);
+        ReadCacheRecord(stream, record->RecordLength, record->NameLength, record->FileName, jpeg.get(), record->SizeKB,
+                        record->Modified);
     } catch (const EInvalidGraphic&) {
         return nullptr;
     }
@@ -117,8 +117,7 @@ void RetireRecord(TInfoList* record)
 
 void RetireAllRecords()
 {
-    for (int i = 0; i < ThumbList->Count(); ++i)
-        Retired().push_back(static_cast<TInfoList*>(ThumbList->Items(i)));
+    for (int i = 0; i < ThumbList->Count(); ++i) Retired().push_back(static_cast<TInfoList*>(ThumbList->Items(i)));
     ThumbList->Clear();
     ThumbList->SetCapacity(ThumbList->Count());
 }

@@ -67,9 +67,8 @@ bool CacheRecordFits(TFileStream& stream, int64_t left)
     return fits;
 }
 
-void WriteCacheRecord(TFileStream* stream, int32_t& recordLength, const int32_t& nameLength,
-                      const String& fileName, TJPEGImage* jpeg, const int32_t& sizeKB,
-                      const TDateTime& modified)
+void WriteCacheRecord(TFileStream* stream, int32_t& recordLength, const int32_t& nameLength, const String& fileName,
+                      TJPEGImage* jpeg, const int32_t& sizeKB, const TDateTime& modified)
 {
     if (nameLength < 0 || static_cast<size_t>(nameLength) > fileName.size())
         throw EWriteError("The record's name length does not match its name.");
@@ -102,8 +101,8 @@ void WriteCacheRecord(TFileStream* stream, int32_t& recordLength, const int32_t&
     }
 }
 
-void ReadCacheRecord(TFileStream* stream, int32_t& recordLength, int32_t& nameLength,
-                     String& fileName, TJPEGImage* jpeg, int32_t& sizeKB, TDateTime& modified)
+void ReadCacheRecord(TFileStream* stream, int32_t& recordLength, int32_t& nameLength, String& fileName,
+                     TJPEGImage* jpeg, int32_t& sizeKB, TDateTime& modified)
 {
     recordLength = ReadInt32(*stream);
     nameLength = ReadInt32(*stream);

@@ -17,7 +17,7 @@ struct TInfoList {
     String FileName;           // bare name
     TJPEGImage* Jpeg = nullptr;
     int32_t SizeKB = 0;
-    TDateTime Modified;        // local time
+    TDateTime Modified;  // local time
     // The picture's own size, upright, for a record made in this run; 0 for
     // one read from cache.dat, which does not keep it.
     int PictureWidth = 0;
@@ -42,14 +42,13 @@ int32_t FileSizeKB(const String& fileName);
 // two writes; when they fail, the stream is cut back to where the record
 // began and EWriteError is raised. EJPEG when the thumbnail cannot be
 // compressed (nothing written then).
-void WriteCacheRecord(TFileStream* stream, int32_t& recordLength, const int32_t& nameLength,
-                      const String& fileName, TJPEGImage* jpeg, const int32_t& sizeKB,
-                      const TDateTime& modified);
+void WriteCacheRecord(TFileStream* stream, int32_t& recordLength, const int32_t& nameLength, const String& fileName,
+                      TJPEGImage* jpeg, const int32_t& sizeKB, const TDateTime& modified);
 // Reads one record at the stream's position into the fields; jpeg must be
 // an existing, empty image. The lengths are taken as they stand: LoadCache
 // checks them against the file first.
-void ReadCacheRecord(TFileStream* stream, int32_t& recordLength, int32_t& nameLength,
-                     String& fileName, TJPEGImage* jpeg, int32_t& sizeKB, TDateTime& modified);
+void ReadCacheRecord(TFileStream* stream, int32_t& recordLength, int32_t& nameLength, String& fileName,
+                     TJPEGImage* jpeg, int32_t& sizeKB, TDateTime& modified);
 
 // Whether the record at the stream's position is whole: its name and JPEG
 // lengths are not negative, they fit in the `left` bytes up to the end of the

@@ -22,8 +22,8 @@ namespace {
 double FitRatio(int width, int height, int thumbSize)
 {
     if (width == 0 || height == 0)
-        throw EZeroDivide("Cannot make a thumbnail of a picture of " + IntToStr(width) + " x " +
-                          IntToStr(height) + " pixels.");
+        throw EZeroDivide("Cannot make a thumbnail of a picture of " + IntToStr(width) + " x " + IntToStr(height) +
+                          " pixels.");
     return std::min(double(thumbSize) / width, double(thumbSize) / height);
 }
 
@@ -141,8 +141,7 @@ TThumbnail TThumbnailMaker::Make(const String& fileName)
         PlayMetafile(fileName, width, height, pictureWidth, pictureHeight);
         shrunk = &FPass;
     }
-    if (!shrunk)
-        shrunk = ShrinkInPasses(picture, picture == &FPicture ? &FPass : &FPicture, FThumbSize, width, height);
+    if (!shrunk) shrunk = ShrinkInPasses(picture, picture == &FPicture ? &FPass : &FPicture, FThumbSize, width, height);
     // Turned after shrinking, where it costs the fewest pixels. Picking
     // pixels works on rows and columns alike, so this gives the pixels that
     // turning first would; a mirrored side may pick the neighbouring pixel

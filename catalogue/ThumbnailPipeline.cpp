@@ -45,9 +45,8 @@ struct TThumbnailPipeline::TQueue {
     {
         std::unique_lock<std::mutex> lock(Lock);
         for (;;) {
-            WorkReady.wait(lock, [this] {
-                return Stopping || NextToMake == Jobs.size() || NextToMake < NextToTake + Window;
-            });
+            WorkReady.wait(
+                lock, [this] { return Stopping || NextToMake == Jobs.size() || NextToMake < NextToTake + Window; });
             if (Stopping || NextToMake == Jobs.size()) return;
             const size_t index = NextToMake++;
             lock.unlock();

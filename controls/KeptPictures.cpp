@@ -30,8 +30,7 @@ void Touch(TKeeper* keeper)
     }
     r.Order.push_front(keeper);
     r.Where[keeper] = r.Order.begin();
-    if (r.Order.size() <= KeptPictureCount)
-        return;
+    if (r.Order.size() <= KeptPictureCount) return;
     TKeeper* oldest = r.Order.back();
     r.Order.pop_back();
     r.Where.erase(oldest);
@@ -42,8 +41,7 @@ void Forget(TKeeper* keeper)
 {
     TRecency& r = Recency();
     const auto found = r.Where.find(keeper);
-    if (found == r.Where.end())
-        return;
+    if (found == r.Where.end()) return;
     r.Order.erase(found->second);
     r.Where.erase(found);
 }

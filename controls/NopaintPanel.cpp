@@ -6,8 +6,7 @@ TNopaintPanel::TNopaintPanel(TComponent* owner) : TPanel(owner) { Repaint = fals
 
 void TNopaintPanel::Paint()
 {
-    if (Repaint)
-        TPanel::Paint();
+    if (Repaint) TPanel::Paint();
 }
 
 namespace NopaintPanel {

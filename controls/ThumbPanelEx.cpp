@@ -34,8 +34,7 @@ bool IsImageExt(const String& ext)
 // as the quality allows; the drawing then shrinks less.
 TJPEGScale DecodingScale(bool shrunk, TScaleQuality quality)
 {
-    if (!shrunk)
-        return jsFullSize;
+    if (!shrunk) return jsFullSize;
     switch (quality) {
     case sqFine: return jsHalf;
     case sqNormal: return jsQuarter;
@@ -47,8 +46,7 @@ TJPEGScale DecodingScale(bool shrunk, TScaleQuality quality)
 
 double Ratio(int dividend, int divisor)
 {
-    if (divisor == 0)
-        throw EZeroDivide("Division by zero.");
+    if (divisor == 0) throw EZeroDivide("Division by zero.");
     return static_cast<double>(dividend) / divisor;
 }
 
@@ -78,14 +76,10 @@ private:
 // message pumps draw the whole panel, and switches it back off after.
 class TRepaintDuringLoad {
 public:
-    explicit TRepaintDuringLoad(bool& repaint) : FRepaint(repaint), FWasOn(repaint)
-    {
-        FRepaint = true;
-    }
+    explicit TRepaintDuringLoad(bool& repaint) : FRepaint(repaint), FWasOn(repaint) { FRepaint = true; }
     ~TRepaintDuringLoad()
     {
-        if (!FWasOn)
-            FRepaint = false;
+        if (!FWasOn) FRepaint = false;
     }
     TRepaintDuringLoad(const TRepaintDuringLoad&) = delete;
     TRepaintDuringLoad& operator=(const TRepaintDuringLoad&) = delete;
@@ -178,8 +172,7 @@ void TThumbPanelEx::SetImageFileName(const String& name)
     String accepted = name;
     CanLoad = true;
     ImageExt = LowerCase(ExtractFileExt(accepted));
-    if (accepted.empty())
-        CanLoad = false;
+    if (accepted.empty()) CanLoad = false;
     if (!FileExists(accepted)) {
         CanLoad = false;
         accepted.clear();
@@ -190,16 +183,13 @@ void TThumbPanelEx::SetImageFileName(const String& name)
     }
     FImageFileName = accepted;
     // The constructor gets here before the caption exists.
-    if (label != nullptr)
-        label->SetCaption(ExtractFileName(FImageFileName));
+    if (label != nullptr) label->SetCaption(ExtractFileName(FImageFileName));
 }
 
 void TThumbPanelEx::Paint()
 {
-    if (FThumbnail)
-        RestorePicture();
-    if (Repaint)
-        TPanel::Paint();
+    if (FThumbnail) RestorePicture();
+    if (Repaint) TPanel::Paint();
     TCanvas* canvas = Canvas();
     canvas->Pen()->SetColor(FFrameColor);
     canvas->Pen()->SetWidth(2);
@@ -261,10 +251,8 @@ void TThumbPanelEx::PlaceImage()
 
 void TThumbPanelEx::LoadGraphic()
 {
-    if (!CanLoad)
-        return;
-    if (!IsImageExt(ImageExt))
-        return;
+    if (!CanLoad) return;
+    if (!IsImageExt(ImageExt)) return;
     auto stream = std::make_unique<TFileStream>(FImageFileName, fmOpenRead | fmShareCompat);
     FThumbnail.reset();
     KeptPictures::Forget(this);
@@ -306,8 +294,7 @@ void TThumbPanelEx::LoadGraphic()
     }
     bitmap.reset();
     // Every format becomes JPEG data, so one drawing path serves them all.
-    if (ImageExt != ".jpeg" && ImageExt != ".jpg")
-        jpeg->JPEGNeeded();
+    if (ImageExt != ".jpeg" && ImageExt != ".jpg") jpeg->JPEGNeeded();
     // A photo stands as its EXIF orientation says.
     SetImageHeight(SwapsSides(orientation) ? jpeg->Width() : jpeg->Height());
     SetImageWidth(SwapsSides(orientation) ? jpeg->Height() : jpeg->Width());
@@ -365,8 +352,7 @@ void TThumbPanelEx::LetPictureGo()
 
 void TThumbPanelEx::RestorePicture()
 {
-    if (image->Picture()->Graphic() == nullptr)
-        PaintThumbnail(FThumbnail.get());
+    if (image->Picture()->Graphic() == nullptr) PaintThumbnail(FThumbnail.get());
     KeptPictures::Touch(this);
 }
 
@@ -423,14 +409,12 @@ void TThumbPanelEx::MouseDown(TMouseButton button, TShiftState, int, int)
 
 void TThumbPanelEx::MouseMove(TShiftState shift, int, int)
 {
-    if (DragDrop && shift.Contains(ssLeft))
-        BeginDrag(true);
+    if (DragDrop && shift.Contains(ssLeft)) BeginDrag(true);
 }
 
 void TThumbPanelEx::DragOver(TObject*, int, int, TDragState state, bool& accept)
 {
-    if (state == dsDragEnter && DragState == 1)
-        InstallInterception();
+    if (state == dsDragEnter && DragState == 1) InstallInterception();
     accept = false;
 }
 
@@ -438,24 +422,20 @@ void TThumbPanelEx::EndDrag(TObject*, int, int) { ReleaseInterception(); }
 
 void TThumbPanelEx::imageClick(TObject*)
 {
-    if (OnClick)
-        OnClick(this);
+    if (OnClick) OnClick(this);
 }
 
 void TThumbPanelEx::imageDblClick(TObject*)
 {
-    if (OnDblClick)
-        OnDblClick(this);
+    if (OnDblClick) OnDblClick(this);
 }
 
 // A handler that throws stops the press there: no drag begins.
 void TThumbPanelEx::imageMouseDown(TObject*, TMouseButton button, TShiftState shift, int x, int y)
 {
     const std::weak_ptr<const bool> alive = Lifetime();
-    if (OnMouseDown)
-        OnMouseDown(this, button, shift, x, y);
-    if (alive.expired())
-        return;
+    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+    if (alive.expired()) return;
     if (DragDrop && button == mbRight) {
         DragState = 1;
         image->BeginDrag(true);
@@ -465,16 +445,13 @@ void TThumbPanelEx::imageMouseDown(TObject*, TMouseButton button, TShiftState sh
 void TThumbPanelEx::imageMouseMove(TObject*, TShiftState shift, int x, int y)
 {
     const std::weak_ptr<const bool> alive = Lifetime();
-    if (OnMouseMove)
-        OnMouseMove(this, shift, x, y);
-    if (alive.expired())
-        return;
+    if (OnMouseMove) OnMouseMove(this, shift, x, y);
+    if (alive.expired()) return;
     if (DragDrop && shift.Contains(ssLeft)) {
         // The drag enters the picture at once, which calls the owner's
         // OnDragOver.
         image->BeginDrag(true);
-        if (alive.expired())
-            return;
+        if (alive.expired()) return;
         image->SetHint(FImageFileName);
     }
 }
@@ -486,15 +463,12 @@ void TThumbPanelEx::imageDragOver(TObject*, TObject* source, int x, int y, TDrag
     const std::weak_ptr<const bool> alive = Lifetime();
     const bool intercept = state == dsDragEnter;
     try {
-        if (OnDragOver)
-            OnDragOver(this, source, x, y, state, accept);
+        if (OnDragOver) OnDragOver(this, source, x, y, state, accept);
     } catch (...) {
-        if (intercept && !alive.expired() && DragState == 1)
-            InstallInterception();
+        if (intercept && !alive.expired() && DragState == 1) InstallInterception();
         throw;
     }
-    if (intercept && !alive.expired() && DragState == 1)
-        InstallInterception();
+    if (intercept && !alive.expired() && DragState == 1) InstallInterception();
 }
 
 // The drag is over whatever the owner's handler does: the saved procedure
@@ -504,15 +478,12 @@ void TThumbPanelEx::imageEndDrag(TObject*, TObject* target, int x, int y)
 {
     const std::weak_ptr<const bool> alive = Lifetime();
     try {
-        if (OnEndDrag)
-            OnEndDrag(this, target, x, y);
+        if (OnEndDrag) OnEndDrag(this, target, x, y);
     } catch (...) {
-        if (!alive.expired())
-            ReleaseInterception();
+        if (!alive.expired()) ReleaseInterception();
         throw;
     }
-    if (!alive.expired())
-        ReleaseInterception();
+    if (!alive.expired()) ReleaseInterception();
 }
 
 // A begun drag enters its source first, so the interception is in place
@@ -528,18 +499,15 @@ void TThumbPanelEx::InstallInterception()
 
 void TThumbPanelEx::RightDragWndProc(TMessage& message)
 {
-    if (message.Msg == WM_LBUTTONUP)
-        return;
-    if (message.Msg == WM_RBUTTONUP)
-        message.Msg = WM_LBUTTONUP;
+    if (message.Msg == WM_LBUTTONUP) return;
+    if (message.Msg == WM_RBUTTONUP) message.Msg = WM_LBUTTONUP;
     message.Result = CallWindowProc(SavedWndProc, CaptureWnd, message.Msg, message.WParam, message.LParam);
 }
 
 // The capture window released the interception when it was destroyed.
 void TThumbPanelEx::ReleaseInterception()
 {
-    if (SavedWndProc == nullptr)
-        return;
+    if (SavedWndProc == nullptr) return;
     DragState = 0;
     FreeObjectInstance(SavedWndProc);
     SavedWndProc = nullptr;
@@ -551,8 +519,7 @@ void TThumbPanelEx::ReleaseInterception()
 // left, as at the end of a drag.
 void TThumbPanelEx::TakeOutInterception()
 {
-    if (SavedWndProc == nullptr)
-        return;
+    if (SavedWndProc == nullptr) return;
     if (IsWindow(CaptureWnd)) {
         const LONG_PTR interception = SetWindowLong(CaptureWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(SavedWndProc));
         FreeObjectInstance(reinterpret_cast<TFNWndProc>(interception));
@@ -567,23 +534,21 @@ namespace ThumbPanelEx {
 
 void Register()
 {
-    RegisterComponents(
-        "MyComp",
-        {{"TThumbPanelEx",
-          [](TComponent* owner) -> TComponent* { return new TThumbPanelEx(owner); },
-          {{"FrameColor", "TColor", String("0")},
-           {"Repaint", "bool", String("false")},
-           {"LabelColor", "TColor", String("0")},
-           {"LabelVisible", "bool", String("true")},
-           {"ImageFileName", "String", std::nullopt},
-           {"Quality", "TScaleQuality", String("sqBest")},
-           {"DragDrop", "bool", String("true")},
-           {"OnClick", "TNotifyEvent", std::nullopt},
-           {"OnDblClick", "TNotifyEvent", std::nullopt},
-           {"OnMouseDown", "TMouseEvent", std::nullopt},
-           {"OnMouseMove", "TMouseMoveEvent", std::nullopt},
-           {"OnDragOver", "TDragOverEvent", std::nullopt},
-           {"OnEndDrag", "TEndDragEvent", std::nullopt}}}});
+    RegisterComponents("MyComp", {{"TThumbPanelEx",
+                                   [](TComponent* owner) -> TComponent* { return new TThumbPanelEx(owner); },
+                                   {{"FrameColor", "TColor", String("0")},
+                                    {"Repaint", "bool", String("false")},
+                                    {"LabelColor", "TColor", String("0")},
+                                    {"LabelVisible", "bool", String("true")},
+                                    {"ImageFileName", "String", std::nullopt},
+                                    {"Quality", "TScaleQuality", String("sqBest")},
+                                    {"DragDrop", "bool", String("true")},
+                                    {"OnClick", "TNotifyEvent", std::nullopt},
+                                    {"OnDblClick", "TNotifyEvent", std::nullopt},
+                                    {"OnMouseDown", "TMouseEvent", std::nullopt},
+                                    {"OnMouseMove", "TMouseMoveEvent", std::nullopt},
+                                    {"OnDragOver", "TDragOverEvent", std::nullopt},
+                                    {"OnEndDrag", "TEndDragEvent", std::nullopt}}}});
 }
 
 }  // namespace ThumbPanelEx

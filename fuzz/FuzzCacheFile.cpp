@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "catalogue/ThumbCache.h"
+#include "fuzz/FuzzSupport.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Graphic.h"
 #include "graphics/Jpeg.h"
-#include "fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -46,8 +46,7 @@ struct TRecordFacts {
     bool operator==(const TRecordFacts& o) const
     {
         return RecordLength == o.RecordLength && FileName == o.FileName && SizeKB == o.SizeKB &&
-               Modified == o.Modified &&
-               Width == o.Width && Height == o.Height;
+               Modified == o.Modified && Width == o.Width && Height == o.Height;
     }
 };
 

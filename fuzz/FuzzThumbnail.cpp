@@ -64,8 +64,7 @@ uint64_t DeclaredPixels(const String& extension, const uint8_t* data, size_t siz
     }
     TMemoryStream stream;
     FillStream(stream, data, size);
-    std::unique_ptr<TGraphic> graphic(extension == ".jpg" ? static_cast<TGraphic*>(new TJPEGImage)
-                                                          : new TMetafile);
+    std::unique_ptr<TGraphic> graphic(extension == ".jpg" ? static_cast<TGraphic*>(new TJPEGImage) : new TMetafile);
     try {
         graphic->LoadFromStream(&stream);  // a JPEG's header only
     } catch (const Exception&) {

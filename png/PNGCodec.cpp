@@ -34,10 +34,7 @@ const TFormatRow FormatTable[] = {
     {-1, -1, pfCustom},
 };
 
-bool IsEnd(const TFormatRow& row)
-{
-    return row.BitDepth == -1 && row.ColorType == -1;
-}
+bool IsEnd(const TFormatRow& row) { return row.BitDepth == -1 && row.ColorType == -1; }
 
 int SamplesPerPixel(int colorType)
 {
@@ -58,8 +55,7 @@ HPALETTE MakePalette(int count, ColourOf colourOf)
     description->palVersion = 0x300;
     description->palNumEntries = static_cast<uint16_t>(count);
     PALETTEENTRY* entries = description->palPalEntry;
-    for (int i = 0; i < count; ++i)
-        entries[i] = colourOf(i);
+    for (int i = 0; i < count; ++i) entries[i] = colourOf(i);
     return CreatePalette(description);
 }
 
@@ -96,8 +92,7 @@ void ColourTable(const TBitmap& bitmap, int count, png_color* table)
     if (HPALETTE palette = bitmap.Palette()) {
         PALETTEENTRY entries[256] = {};
         GetPaletteEntries(palette, 0, static_cast<unsigned>(count), entries);
-        for (int i = 0; i < count; ++i)
-            table[i] = png_color{entries[i].peRed, entries[i].peGreen, entries[i].peBlue};
+        for (int i = 0; i < count; ++i) table[i] = png_color{entries[i].peRed, entries[i].peGreen, entries[i].peBlue};
         return;
     }
     const int bits = PixelFormatBits(bitmap.PixelFormat());
@@ -107,8 +102,7 @@ void ColourTable(const TBitmap& bitmap, int count, png_color* table)
     auto* row = static_cast<uint8_t*>(probe.ScanLine(0));
     const int perByte = 8 / bits;
     std::fill(row, row + (count + perByte - 1) / perByte, 0);
-    for (int i = 0; i < count; ++i)
-        row[i / perByte] |= static_cast<uint8_t>(i << (8 - bits - (i % perByte) * bits));
+    for (int i = 0; i < count; ++i) row[i / perByte] |= static_cast<uint8_t>(i << (8 - bits - (i % perByte) * bits));
     for (int i = 0; i < count; ++i) {
         const TColor colour = probe.PixelColor(i, 0);
         table[i] = png_color{GetRValue(colour), GetGValue(colour), GetBValue(colour)};
@@ -127,8 +121,8 @@ void ReadHeader(png_structp png, png_infop info, void* data)
 {
     auto* header = static_cast<THeader*>(data);
     png_read_info(png, info);
-    png_get_IHDR(png, info, &header->Width, &header->Height, &header->BitDepth, &header->ColorType,
-                 &header->Interlace, nullptr, nullptr);
+    png_get_IHDR(png, info, &header->Width, &header->Height, &header->BitDepth, &header->ColorType, &header->Interlace,
+                 nullptr, nullptr);
 }
 
 struct TImageRead {
@@ -140,8 +134,7 @@ void ReadImage(png_structp png, png_infop info, void* data)
 {
     auto* job = static_cast<TImageRead*>(data);
     png_set_bgr(png);
-    if (job->ColorType & PNG_COLOR_MASK_ALPHA)
-        png_set_strip_alpha(png);
+    if (job->ColorType & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
     png_read_image(png, job->Rows);
     png_read_end(png, info);
 }
@@ -162,8 +155,7 @@ void WriteImage(png_structp png, png_infop info, void* data)
     auto* job = static_cast<TImageWrite*>(data);
     png_set_IHDR(png, info, job->Width, job->Height, job->BitDepth, job->ColorType, job->Interlace,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (job->ColorType == PNG_COLOR_TYPE_PALETTE)
-        png_set_PLTE(png, info, job->Palette, job->PaletteCount);
+    if (job->ColorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, job->Palette, job->PaletteCount);
     png_write_info(png, info);
     png_set_bgr(png);
     png_write_image(png, job->Rows);
@@ -183,8 +175,7 @@ void TPNGImage::GetPixelFormat(TPixelFormat& pixelFormat, bool& grey, int bitDep
     else if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         colorType = PNG_COLOR_TYPE_GRAY;
     for (const TFormatRow& row : FormatTable) {
-        if (IsEnd(row))
-            break;
+        if (IsEnd(row)) break;
         if (row.BitDepth == bitDepth && row.ColorType == colorType) {
             pixelFormat = row.PixelFormat;
             break;
@@ -192,16 +183,13 @@ void TPNGImage::GetPixelFormat(TPixelFormat& pixelFormat, bool& grey, int bitDep
     }
 }
 
-void TPNGImage::GetDepthColorType(TPixelFormat pixelFormat, bool monochrome, int& bitDepth,
-                                  int& colorType)
+void TPNGImage::GetDepthColorType(TPixelFormat pixelFormat, bool monochrome, int& bitDepth, int& colorType)
 {
     bitDepth = 8;
     colorType = PNG_COLOR_TYPE_RGB;
     for (const TFormatRow& row : FormatTable) {
-        if (IsEnd(row))
-            break;
-        if (row.PixelFormat == pixelFormat &&
-            (!monochrome || row.ColorType == PNG_COLOR_TYPE_GRAY)) {
+        if (IsEnd(row)) break;
+        if (row.PixelFormat == pixelFormat && (!monochrome || row.ColorType == PNG_COLOR_TYPE_GRAY)) {
             bitDepth = row.BitDepth;
             colorType = row.ColorType;
             break;
@@ -234,8 +222,7 @@ void TPNGImage::ReadData(TStream* stream)
     auto bitmap = std::make_unique<TPNGBitmap>();
     bitmap->SetPixelFormat(format);
     bitmap->SetSize(width, height);
-    if (format == pf1bit && grey)
-        bitmap->SetMonochrome(true);
+    if (format == pf1bit && grey) bitmap->SetMonochrome(true);
 
     if (header.ColorType == PNG_COLOR_TYPE_PALETTE) {
         png_colorp colours = nullptr;
@@ -249,12 +236,10 @@ void TPNGImage::ReadData(TStream* stream)
     }
 
     std::vector<png_bytep> rows(height);
-    for (int y = 0; y < height; ++y)
-        rows[y] = static_cast<png_bytep>(bitmap->ScanLine(y));
+    for (int y = 0; y < height; ++y) rows[y] = static_cast<png_bytep>(bitmap->ScanLine(y));
     TImageRead job{rows.data(), header.ColorType};
     session.Run(ReadImage, &job);
-    if (header.BitDepth == 16)
-        SpreadGrey16(*bitmap);
+    if (header.BitDepth == 16) SpreadGrey16(*bitmap);
 
     delete FImage->FBitmap;
     FImage->FBitmap = bitmap.release();
@@ -264,13 +249,11 @@ void TPNGImage::ReadData(TStream* stream)
 void TPNGImage::WriteData(TStream* stream)
 {
     TPNGBitmap* bitmap = FImage->FBitmap;
-    if (!bitmap)
-        return;
+    if (!bitmap) return;
     int bitDepth;
     int colorType;
     GetDepthColorType(bitmap->PixelFormat(), bitmap->Monochrome(), bitDepth, colorType);
-    if (bitmap->Palette())
-        colorType = PNG_COLOR_TYPE_PALETTE;
+    if (bitmap->Palette()) colorType = PNG_COLOR_TYPE_PALETTE;
 
     // Rows that are not laid out as the PNG's pixels are written from an
     // 8-bit RGB copy.
@@ -294,11 +277,9 @@ void TPNGImage::WriteData(TStream* stream)
     job.Interlace = FInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
     // libpng takes no more entries than the bit depth can index.
     job.PaletteCount = std::min(256, 1 << bitDepth);
-    if (colorType == PNG_COLOR_TYPE_PALETTE)
-        ColourTable(*source, job.PaletteCount, job.Palette);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) ColourTable(*source, job.PaletteCount, job.Palette);
     std::vector<png_bytep> rows(source->Height());
-    for (int y = 0; y < source->Height(); ++y)
-        rows[y] = static_cast<png_bytep>(source->ScanLine(y));
+    for (int y = 0; y < source->Height(); ++y) rows[y] = static_cast<png_bytep>(source->ScanLine(y));
     job.Rows = rows.data();
     session.Run(WriteImage, &job);
 }

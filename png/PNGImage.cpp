@@ -5,37 +5,21 @@
 #include "base/DesignRegistry.h"
 #include "base/Streams.h"
 
-TPNGSharedImage::~TPNGSharedImage()
-{
-    delete FBitmap;
-}
+TPNGSharedImage::~TPNGSharedImage() { delete FBitmap; }
 
-TPNGImage::TPNGImage() : FImage(new TPNGSharedImage)
-{
-    FImage->Reference();
-}
+TPNGImage::TPNGImage() : FImage(new TPNGSharedImage) { FImage->Reference(); }
 
-TPNGImage::~TPNGImage()
-{
-    FImage->Release();
-}
+TPNGImage::~TPNGImage() { FImage->Release(); }
 
-TGraphic* TPNGImage::Create() const
-{
-    return new TPNGImage;
-}
+TGraphic* TPNGImage::Create() const { return new TPNGImage; }
 
 TPNGBitmap* TPNGImage::Bitmap()
 {
-    if (!FImage->FBitmap)
-        FImage->FBitmap = new TPNGBitmap;
+    if (!FImage->FBitmap) FImage->FBitmap = new TPNGBitmap;
     return FImage->FBitmap;
 }
 
-TBitmap* TPNGImage::GetBitmap() const
-{
-    return FImage->FBitmap;
-}
+TBitmap* TPNGImage::GetBitmap() const { return FImage->FBitmap; }
 
 void TPNGImage::Assign(TPersistent* source)
 {
@@ -56,49 +40,24 @@ void TPNGImage::Assign(TPersistent* source)
 
 void TPNGImage::Draw(TCanvas* canvas, const TRect& rect)
 {
-    if (FImage->FBitmap)
-        FImage->FBitmap->Draw(canvas, rect);
+    if (FImage->FBitmap) FImage->FBitmap->Draw(canvas, rect);
 }
 
-bool TPNGImage::GetEmpty() const
-{
-    return !FImage->FBitmap || FImage->FBitmap->Empty();
-}
+bool TPNGImage::GetEmpty() const { return !FImage->FBitmap || FImage->FBitmap->Empty(); }
 
-int TPNGImage::GetHeight() const
-{
-    return FImage->FBitmap ? FImage->FBitmap->Height() : 0;
-}
+int TPNGImage::GetHeight() const { return FImage->FBitmap ? FImage->FBitmap->Height() : 0; }
 
-int TPNGImage::GetWidth() const
-{
-    return FImage->FBitmap ? FImage->FBitmap->Width() : 0;
-}
+int TPNGImage::GetWidth() const { return FImage->FBitmap ? FImage->FBitmap->Width() : 0; }
 
-HPALETTE TPNGImage::GetPalette() const
-{
-    return FImage->FBitmap ? FImage->FBitmap->Palette() : nullptr;
-}
+HPALETTE TPNGImage::GetPalette() const { return FImage->FBitmap ? FImage->FBitmap->Palette() : nullptr; }
 
-void TPNGImage::SetHeight(int height)
-{
-    Bitmap()->SetHeight(height);
-}
+void TPNGImage::SetHeight(int height) { Bitmap()->SetHeight(height); }
 
-void TPNGImage::SetWidth(int width)
-{
-    Bitmap()->SetWidth(width);
-}
+void TPNGImage::SetWidth(int width) { Bitmap()->SetWidth(width); }
 
-void TPNGImage::SetPalette(HPALETTE palette)
-{
-    Bitmap()->SetPalette(palette);
-}
+void TPNGImage::SetPalette(HPALETTE palette) { Bitmap()->SetPalette(palette); }
 
-TCanvas* TPNGImage::GetCanvas()
-{
-    return Bitmap()->Canvas();
-}
+TCanvas* TPNGImage::GetCanvas() { return Bitmap()->Canvas(); }
 
 void TPNGImage::LoadFromFile(const String& fileName)
 {
@@ -113,15 +72,9 @@ void TPNGImage::SaveToFile(const String& fileName)
     WriteData(&stream);
 }
 
-void TPNGImage::LoadFromStream(TStream* stream)
-{
-    ReadData(stream);
-}
+void TPNGImage::LoadFromStream(TStream* stream) { ReadData(stream); }
 
-void TPNGImage::SaveToStream(TStream* stream)
-{
-    WriteData(stream);
-}
+void TPNGImage::SaveToStream(TStream* stream) { WriteData(stream); }
 
 void TPNGImage::LoadFromClipboardFormat(uint16_t, THandle, HPALETTE) {}
 

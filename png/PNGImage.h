@@ -81,8 +81,7 @@ public:
     // (pfCustom when it is not read) and whether it is plain grey.
     static void GetPixelFormat(TPixelFormat& pixelFormat, bool& grey, int bitDepth, int colorType);
     // The bit depth and colour type a bitmap of that format is written as.
-    static void GetDepthColorType(TPixelFormat pixelFormat, bool monochrome, int& bitDepth,
-                                  int& colorType);
+    static void GetDepthColorType(TPixelFormat pixelFormat, bool monochrome, int& bitDepth, int& colorType);
 
 private:
     // The bitmap, made on first need by the operations that change it.

@@ -25,14 +25,12 @@ int64_t Transfer(png_structp png, png_bytep data, size_t length, bool writing)
 
 void ReadFromStream(png_structp png, png_bytep data, size_t length)
 {
-    if (Transfer(png, data, length, false) != static_cast<int64_t>(length))
-        png_error(png, "Read Error");
+    if (Transfer(png, data, length, false) != static_cast<int64_t>(length)) png_error(png, "Read Error");
 }
 
 void WriteToStream(png_structp png, png_bytep data, size_t length)
 {
-    if (Transfer(png, data, length, true) != static_cast<int64_t>(length))
-        png_error(png, "Write Error");
+    if (Transfer(png, data, length, true) != static_cast<int64_t>(length)) png_error(png, "Write Error");
 }
 
 void FlushStream(png_structp) {}
@@ -44,8 +42,7 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 // destructor. False when libpng raised an error.
 bool RunFenced(png_structp png, png_infop info, TPngStep step, void* data)
 {
-    if (setjmp(png_jmpbuf(png)))
-        return false;
+    if (setjmp(png_jmpbuf(png))) return false;
     step(png, info, data);
     return true;
 }
@@ -71,11 +68,9 @@ void SetUpWriting(png_structp png, png_infop, void* stream)
 
 TPngSession::TPngSession(TDirection direction, TStream* stream) : FDirection(direction)
 {
-    FPng = direction == Reading
-               ? png_create_read_struct(PNG_LIBPNG_VER_STRING, this, OnError, IgnoreWarning)
-               : png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, IgnoreWarning);
-    if (FPng)
-        FInfo = png_create_info_struct(FPng);
+    FPng = direction == Reading ? png_create_read_struct(PNG_LIBPNG_VER_STRING, this, OnError, IgnoreWarning)
+                                : png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, IgnoreWarning);
+    if (FPng) FInfo = png_create_info_struct(FPng);
     // Setting up allocates too (the list of chunks to skip), so it runs where
     // a libpng error can land; without the memory for it nothing can be done.
     if (!FInfo || !RunFenced(FPng, FInfo, direction == Reading ? SetUpReading : SetUpWriting, stream)) {
@@ -88,8 +83,7 @@ TPngSession::TPngSession(TDirection direction, TStream* stream) : FDirection(dir
 
 void TPngSession::Release()
 {
-    if (!FPng)
-        return;
+    if (!FPng) return;
     if (FDirection == Reading)
         png_destroy_read_struct(&FPng, FInfo ? &FInfo : nullptr, nullptr);
     else
@@ -100,8 +94,7 @@ void TPngSession::Release()
 
 void TPngSession::Run(TPngStep step, void* data)
 {
-    if (RunFenced(FPng, FInfo, step, data))
-        return;
+    if (RunFenced(FPng, FInfo, step, data)) return;
     const String message = FMessage;
     Release();
     throw EInvalidGraphic(message);

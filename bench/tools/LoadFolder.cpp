@@ -45,10 +45,7 @@ constexpr std::chrono::milliseconds QuietPeriod(200);
 
 // Handles the messages waiting now, as Application->ProcessMessages() does;
 // true when there were any.
-bool PumpOnce()
-{
-    return QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
-}
+bool PumpOnce() { return QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents); }
 
 // Pumps until nothing has come for QuietPeriod; returns when the last
 // message was handled.
@@ -68,8 +65,7 @@ int PlacedPanels(TForm1* window)
 {
     int placed = 0;
     for (int i = 0; i < window->PanelList->Count(); ++i)
-        if (static_cast<TThumbPanelEx*>(window->PanelList->Items(i))->Parent() == window)
-            ++placed;
+        if (static_cast<TThumbPanelEx*>(window->PanelList->Items(i))->Parent() == window) ++placed;
     return placed;
 }
 
@@ -81,14 +77,12 @@ public:
     {
         for (const char* name : {"cache.dat", "tmp.dat"}) {
             const String path = folder + "/" + name;
-            if (!FileExists(path))
-                FNew.push_back(path);
+            if (!FileExists(path)) FNew.push_back(path);
         }
     }
     ~TCatalogueFiles()
     {
-        for (const String& path : FNew)
-            std::remove(path.c_str());
+        for (const String& path : FNew) std::remove(path.c_str());
     }
     TCatalogueFiles(const TCatalogueFiles&) = delete;
     TCatalogueFiles& operator=(const TCatalogueFiles&) = delete;
@@ -115,8 +109,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (FileExists(folder + "/cache.dat")) {
-        std::fprintf(stderr, "load_folder: %s holds cache.dat already; a first load needs none\n",
-                     folder.c_str());
+        std::fprintf(stderr, "load_folder: %s holds cache.dat already; a first load needs none\n", folder.c_str());
         return 2;
     }
     // A read-only folder's catalogue goes under the user's cache folder:
@@ -160,16 +153,15 @@ int main(int argc, char** argv)
     // The wait for idle is not part of the load; a whole-process time less it
     // is the program's time from start to the last panel and its close.
     const double idleWait = std::chrono::duration<double>(paintStart - lastMessage).count();
-    std::printf("%d files, %d panels, %.3f s to the last panel, peak %ld MB, %.3f s waited for idle\n", files,
-                panels, seconds, usage.ru_maxrss / 1024, idleWait);
+    std::printf("%d files, %d panels, %.3f s to the last panel, peak %ld MB, %.3f s waited for idle\n", files, panels,
+                seconds, usage.ru_maxrss / 1024, idleWait);
 
     if (!failure.empty()) {
         std::fprintf(stderr, "load_folder: the load failed: %s\n", failure.c_str());
         return 1;
     }
     if (panels != records || records != files) {
-        std::fprintf(stderr, "load_folder: %d panels placed for %d records of %d files\n", panels, records,
-                     files);
+        std::fprintf(stderr, "load_folder: %d panels placed for %d records of %d files\n", panels, records, files);
         return 1;
     }
     return 0;

@@ -63,10 +63,7 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-double SecondsSince(TClock::time_point start)
-{
-    return std::chrono::duration<double>(TClock::now() - start).count();
-}
+double SecondsSince(TClock::time_point start) { return std::chrono::duration<double>(TClock::now() - start).count(); }
 
 long PeakMegabytes()
 {
@@ -77,20 +74,19 @@ long PeakMegabytes()
 
 void RemoveTree(const String& path)
 {
-    nftw(path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
-         FTW_DEPTH | FTW_PHYS);
+    nftw(
+        path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 int CountJpegs(const String& folder)
 {
     DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return -1;
+    if (dir == nullptr) return -1;
     int count = 0;
     while (const dirent* entry = readdir(dir)) {
         const size_t length = std::strlen(entry->d_name);
-        if (length > 4 && std::strcmp(entry->d_name + length - 4, ".jpg") == 0)
-            ++count;
+        if (length > 4 && std::strcmp(entry->d_name + length - 4, ".jpg") == 0) ++count;
     }
     closedir(dir);
     return count;
@@ -104,12 +100,10 @@ void WriteFolder(const String& folder, int count)
     const TClock::time_point start = TClock::now();
     const String partial = folder + ".partial";
     RemoveTree(partial);
-    if (mkdir(partial.c_str(), 0755) != 0)
-        throw Exception("cannot make " + partial);
+    if (mkdir(partial.c_str(), 0755) != 0) throw Exception("cannot make " + partial);
     WriteCorpus(partial, "p", TCorpusFormat::Jpeg, count, 320, 240);
     RemoveTree(folder);
-    if (std::rename(partial.c_str(), folder.c_str()) != 0)
-        throw Exception("cannot rename " + partial);
+    if (std::rename(partial.c_str(), folder.c_str()) != 0) throw Exception("cannot rename " + partial);
     std::fprintf(stderr, "load_large: written in %.1f s\n", SecondsSince(start));
 }
 
@@ -119,10 +113,9 @@ void WriteFolder(const String& folder, int count)
 String CorpusFolder(int count)
 {
     const char* temp = std::getenv("TMPDIR");
-    const String folder = String(temp != nullptr && *temp != '\0' ? temp : "/tmp") + "/thumbview-bench-" +
-                          std::to_string(count);
-    if (CountJpegs(folder) == count)
-        return folder;
+    const String folder =
+        String(temp != nullptr && *temp != '\0' ? temp : "/tmp") + "/thumbview-bench-" + std::to_string(count);
+    if (CountJpegs(folder) == count) return folder;
     const pid_t child = fork();
     if (child == 0) {
         try {
@@ -170,10 +163,8 @@ int FirstScreenPanels(TForm1* window, int count)
     int index = 0;
     for (; index < panels->Count(); ++index) {
         auto* panel = static_cast<TControl*>(panels->Items(index));
-        if (panel->Top() >= window->ClientHeight())
-            return index;
-        if (panel->Parent() != window)
-            return -1;
+        if (panel->Top() >= window->ClientHeight()) return index;
+        if (panel->Parent() != window) return -1;
     }
     return index == count ? index : -1;
 }
@@ -182,8 +173,7 @@ int FirstScreenPanels(TForm1* window, int count)
 // was painted, and when it has run out of time.
 class TLoadWatch : public QObject {
 public:
-    TLoadWatch(TForm1* window, int count, double limitSeconds)
-        : FWindow(window), FCount(count), FLimit(limitSeconds)
+    TLoadWatch(TForm1* window, int count, double limitSeconds) : FWindow(window), FCount(count), FLimit(limitSeconds)
     {
         QCoreApplication::instance()->installEventFilter(this);
         FTimer.setInterval(0);
@@ -223,8 +213,7 @@ private:
     // Runs at every pass of the message loop, inside whichever pump runs.
     void Step()
     {
-        if (FFirstScreenCount >= 0 && FFirstScreen < 0)
-            FFirstScreen = SecondsSince(FStart);
+        if (FFirstScreenCount >= 0 && FFirstScreen < 0) FFirstScreen = SecondsSince(FStart);
         if (!FReturned && !FStopped && SecondsSince(FStart) >= FLimit) {
             AbortLoad = true;
             FStopped = true;
@@ -258,8 +247,7 @@ int MeasureLoad(TForm1* window, int count, bool warm, double limit, const String
     Application->OnException = [&failure](TObject*, Exception& e) { failure = e.Message(); };
     window->Show();
     Application->ProcessMessages();
-    if (window->CacheValid != warm)
-        return Fail(warm ? "cache.dat is empty" : "cache.dat is still there");
+    if (window->CacheValid != warm) return Fail(warm ? "cache.dat is empty" : "cache.dat is still there");
     const TFileStamp cacheBefore(cacheFile);
 
     const long peakBefore = PeakMegabytes();
@@ -286,14 +274,10 @@ int MeasureLoad(TForm1* window, int count, bool warm, double limit, const String
     std::printf("peak %ld MB (+%ld MB during the load)\n", peak, peak - peakBefore);
     std::fflush(stdout);
 
-    if (!failure.empty())
-        return Fail(("the load failed: " + failure).c_str());
-    if (watch.Stopped())
-        return 3;
-    if (panels != count || window->Load1->Enabled())
-        return Fail("the load did not place a panel for every picture");
-    if (watch.FirstScreen() < 0)
-        return Fail("no painting of the first screen was seen");
+    if (!failure.empty()) return Fail(("the load failed: " + failure).c_str());
+    if (watch.Stopped()) return 3;
+    if (panels != count || window->Load1->Enabled()) return Fail("the load did not place a panel for every picture");
+    if (watch.FirstScreen() < 0) return Fail("no painting of the first screen was seen");
     if (warm && !(TFileStamp(cacheFile) == cacheBefore))
         return Fail("the load changed cache.dat, so it was not a warm one; run it again");
     return 0;

@@ -1,9 +1,9 @@
 #include "base/Classes.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <iterator>
 #include <typeinfo>
 
 #include "base/Exceptions.h"
@@ -12,8 +12,7 @@
 
 void TPersistent::Assign(TPersistent* source)
 {
-    if (source == nullptr)
-        throw EConvertError("Cannot assign nothing to a " + ClassName() + ".");
+    if (source == nullptr) throw EConvertError("Cannot assign nothing to a " + ClassName() + ".");
     source->AssignTo(this);
 }
 
@@ -47,8 +46,7 @@ String TPersistent::ClassName() const
 
 TComponent::TComponent(TComponent* owner)
 {
-    if (owner != nullptr)
-        owner->InsertComponent(this);
+    if (owner != nullptr) owner->InsertComponent(this);
 }
 
 TComponent::~TComponent()
@@ -61,8 +59,7 @@ TComponent::~TComponent()
         component->FOwner = nullptr;
         delete component;
     }
-    if (FOwner != nullptr)
-        FOwner->RemoveComponent(this);
+    if (FOwner != nullptr) FOwner->RemoveComponent(this);
 }
 
 TComponent* TComponent::Components(int index) const
@@ -74,8 +71,7 @@ TComponent* TComponent::Components(int index) const
 
 void TComponent::InsertComponent(TComponent* component)
 {
-    if (component->FOwner != nullptr)
-        component->FOwner->RemoveComponent(component);
+    if (component->FOwner != nullptr) component->FOwner->RemoveComponent(component);
     FComponents.push_back(component);
     component->FOwner = this;
 }

@@ -24,8 +24,7 @@ int DaysInMonth(int year, int month)
 
 bool TryEncodeDate(int year, int month, int day, double& result)
 {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
-        return false;
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
     // Days since 1970-01-01 of a proleptic Gregorian date.
     const int64_t y = month <= 2 ? year - 1 : year;
     const int64_t era = y / 400;
@@ -38,25 +37,20 @@ bool TryEncodeDate(int year, int month, int day, double& result)
 
 bool TryEncodeTime(int hour, int min, int sec, int msec, double& result)
 {
-    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999)
-        return false;
+    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999) return false;
     result = static_cast<double>(((hour * 60 + min) * 60 + sec) * 1000 + msec) / MSecsPerDay;
     return true;
 }
 
 // Every value made from calendar fields goes through here, so that a text
 // and the fields it came from give the very same double.
-double Combine(double date, double time)
-{
-    return date < 0 ? date - time : date + time;
-}
+double Combine(double date, double time) { return date < 0 ? date - time : date + time; }
 
 // The calendar day (negative before 1899-12-30) and the milliseconds into it,
 // or false for a value outside the years 1 to 9999.
 bool Split(double value, int64_t& day, int64_t& msOfDay)
 {
-    if (!std::isfinite(value) || value <= MinDay - 1.0 || value >= MaxDay + 1.0)
-        return false;
+    if (!std::isfinite(value) || value <= MinDay - 1.0 || value >= MaxDay + 1.0) return false;
     const double whole = std::trunc(value);
     day = static_cast<int64_t>(whole);
     msOfDay = std::llround(std::fabs(value - whole) * MSecsPerDay);
@@ -82,10 +76,7 @@ void CivilFromDay(int64_t day, int& year, int& month, int& dayOfMonth)
 
 }  // namespace
 
-bool IsLeapYear(int year)
-{
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
+bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 TDateTime EncodeDate(int year, int month, int day)
 {
@@ -128,8 +119,7 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day)
 void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec)
 {
     int64_t dayNumber, msOfDay;
-    if (!Split(value, dayNumber, msOfDay))
-        msOfDay = 0;
+    if (!Split(value, dayNumber, msOfDay)) msOfDay = 0;
     hour = static_cast<int>(msOfDay / 3600000);
     min = static_cast<int>(msOfDay / 60000 % 60);
     sec = static_cast<int>(msOfDay / 1000 % 60);
@@ -153,11 +143,9 @@ bool ParseLocaleFormat(const String& pattern, DateFormat& format)
     int fields = 0;
     String literal;
     auto addField = [&](char field) {
-        if (fields == 3)
-            return false;
+        if (fields == 3) return false;
         for (int i = 0; i < fields; ++i)
-            if (result.Order[i] == field)
-                return false;
+            if (result.Order[i] == field) return false;
         result.Literal[fields] = literal;
         result.Order[fields++] = field;
         literal.clear();
@@ -170,25 +158,23 @@ bool ParseLocaleFormat(const String& pattern, DateFormat& format)
         }
         ++i;
         // glibc flags and the alternative-digit modifiers do not change the order.
-        while (i < pattern.size() && String("-_0^#EO").find(pattern[i]) != String::npos)
-            ++i;
-        if (i == pattern.size())
-            return false;
+        while (i < pattern.size() && String("-_0^#EO").find(pattern[i]) != String::npos) ++i;
+        if (i == pattern.size()) return false;
         bool ok = true;
         switch (pattern[i]) {
-        case 'd': case 'e': ok = addField('d'); break;
+        case 'd':
+        case 'e': ok = addField('d'); break;
         case 'm': ok = addField('m'); break;
-        case 'y': case 'Y': ok = addField('y'); break;
+        case 'y':
+        case 'Y': ok = addField('y'); break;
         case 'D': ok = addField('m') && (literal = "/", addField('d')) && (literal = "/", addField('y')); break;
         case 'F': ok = addField('y') && (literal = "-", addField('m')) && (literal = "-", addField('d')); break;
         case '%': literal += '%'; break;
         default: return false;
         }
-        if (!ok)
-            return false;
+        if (!ok) return false;
     }
-    if (fields != 3)
-        return false;
+    if (fields != 3) return false;
     result.Literal[3] = literal;
     format = result;
     return true;
@@ -218,10 +204,8 @@ void AppendDigits(String& text, int value, int width)
         digits[n++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value > 0);
-    for (; n < width; --width)
-        text += '0';
-    while (n > 0)
-        text += digits[--n];
+    for (; n < width; --width) text += '0';
+    while (n > 0) text += digits[--n];
 }
 
 String FormatDate(int year, int month, int day)
@@ -229,8 +213,7 @@ String FormatDate(int year, int month, int day)
     const DateFormat& format = UserDateFormat();
     String result = format.Literal[0];
     for (int i = 0; i < 3; ++i) {
-        if (i > 0)
-            result += format.Literal[i];
+        if (i > 0) result += format.Literal[i];
         if (format.Order[i] == 'y')
             AppendDigits(result, year, 4);
         else
@@ -259,16 +242,14 @@ bool ReadNumber(const String& text, size_t& pos, size_t minDigits, size_t maxDig
         value = value * 10 + (text[pos + n] - '0');
         ++n;
     }
-    if (n < minDigits)
-        return false;
+    if (n < minDigits) return false;
     pos += n;
     return true;
 }
 
 bool ReadLiteral(const String& text, size_t& pos, const String& literal)
 {
-    if (text.compare(pos, literal.size(), literal) != 0)
-        return false;
+    if (text.compare(pos, literal.size(), literal) != 0) return false;
     pos += literal.size();
     return true;
 }
@@ -283,13 +264,10 @@ bool ReadDate(const String& text, size_t& pos, double& date)
         if (!ReadLiteral(text, p, format.Literal[i]) || !ReadNumber(text, p, year ? 4 : 1, year ? 4 : 2, values[i]))
             return false;
     }
-    if (!ReadLiteral(text, p, format.Literal[3]))
-        return false;
+    if (!ReadLiteral(text, p, format.Literal[3])) return false;
     int year = 0, month = 0, day = 0;
-    for (int i = 0; i < 3; ++i)
-        (format.Order[i] == 'y' ? year : format.Order[i] == 'm' ? month : day) = values[i];
-    if (!TryEncodeDate(year, month, day, date))
-        return false;
+    for (int i = 0; i < 3; ++i) (format.Order[i] == 'y' ? year : format.Order[i] == 'm' ? month : day) = values[i];
+    if (!TryEncodeDate(year, month, day, date)) return false;
     pos = p;
     return true;
 }
@@ -311,23 +289,19 @@ bool ReadDateTime(const String& text, TDateTime::TDateTimeFlag flag, double& val
     double date = 0.0, time = 0.0;
     switch (flag) {
     case TDateTime::Date:
-        if (!ReadDate(text, pos, date))
-            return false;
+        if (!ReadDate(text, pos, date)) return false;
         value = date;
         break;
     case TDateTime::Time:
-        if (!ReadTime(text, pos, time))
-            return false;
+        if (!ReadTime(text, pos, time)) return false;
         value = time;
         break;
     case TDateTime::DateTime:
         if (ReadDate(text, pos, date)) {
-            if (pos < text.size() && !(ReadLiteral(text, pos, " ") && ReadTime(text, pos, time)))
-                return false;
+            if (pos < text.size() && !(ReadLiteral(text, pos, " ") && ReadTime(text, pos, time))) return false;
             value = Combine(date, time);
         } else {
-            if (!ReadTime(text, pos, time))
-                return false;
+            if (!ReadTime(text, pos, time)) return false;
             value = time;
         }
         break;
@@ -355,8 +329,7 @@ String DateTimeToStr(TDateTime value)
 {
     int hour, min, sec, msec;
     DecodeTime(value, hour, min, sec, msec);
-    if (hour == 0 && min == 0 && sec == 0)
-        return DateToStr(value);
+    if (hour == 0 && min == 0 && sec == 0) return DateToStr(value);
     return DateToStr(value) + " " + FormatTime(hour, min, sec);
 }
 
@@ -368,12 +341,6 @@ TDateTime::TDateTime(const String& text, TDateTimeFlag flag)
     }
 }
 
-String TDateTime::ToString() const
-{
-    return Val < 1 ? TimeToStr(*this) : DateTimeToStr(*this);
-}
+String TDateTime::ToString() const { return Val < 1 ? TimeToStr(*this) : DateTimeToStr(*this); }
 
-TDateTime StrToDateTime(const String& text)
-{
-    return TDateTime(text, TDateTime::DateTime);
-}
+TDateTime StrToDateTime(const String& text) { return TDateTime(text, TDateTime::DateTime); }

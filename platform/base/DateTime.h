@@ -43,5 +43,4 @@ bool IsLeapYear(int year);
 String DateTimeToStr(TDateTime value);  // the time is left out at midnight
 String DateToStr(TDateTime value);
 String TimeToStr(TDateTime value);
-TDateTime StrToDateTime(const String& text);                 // EConvertError
-
+TDateTime StrToDateTime(const String& text);  // EConvertError

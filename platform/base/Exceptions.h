@@ -16,10 +16,10 @@ private:
     String FMessage;
 };
 
-#define DECLARE_EXCEPTION(Name, Base)                                        \
-    class Name : public Base {                                               \
-    public:                                                                  \
-        using Base::Base;                                                    \
+#define DECLARE_EXCEPTION(Name, Base)                                                                                  \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        using Base::Base;                                                                                              \
     }
 
 DECLARE_EXCEPTION(EStreamError, Exception);

@@ -27,51 +27,39 @@ bool DirectoryExists(const String& dirName)
     return stat(dirName.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool SetCurrentDir(const String& dirName)
-{
-    return chdir(dirName.c_str()) == 0;
-}
+bool SetCurrentDir(const String& dirName) { return chdir(dirName.c_str()) == 0; }
 
 String GetCurrentDir()
 {
     std::vector<char> buffer(PATH_MAX);
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE)
-            return String();
+        if (errno != ERANGE) return String();
         buffer.resize(buffer.size() * 2);
     }
     return String(buffer.data());
 }
 
-bool DeleteFile(const String& fileName)
-{
-    return unlink(fileName.c_str()) == 0;
-}
+bool DeleteFile(const String& fileName) { return unlink(fileName.c_str()) == 0; }
 
 bool RenameFile(const String& oldName, const String& newName)
 {
-    if (renameat2(AT_FDCWD, oldName.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
+    if (renameat2(AT_FDCWD, oldName.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
     // File systems without the no-replace flag: a hard link fails on an
     // existing name just as atomically.
-    if (link(oldName.c_str(), newName.c_str()) != 0)
-        return false;
+    if (link(oldName.c_str(), newName.c_str()) != 0) return false;
     unlink(oldName.c_str());
     return true;
 }
 
 bool ReplaceFile(const String& oldName, const String& newName)
 {
-    if (rename(oldName.c_str(), newName.c_str()) != 0)
-        return false;
+    if (rename(oldName.c_str(), newName.c_str()) != 0) return false;
     // The new entry lives in the folder's own data, which only a sync of
     // the folder puts on the disk.
     const String folder = ExtractFilePath(newName);
     const int handle = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0)
-        return false;
+    if (handle < 0) return false;
     const bool synced = fsync(handle) == 0;
     close(handle);
     return synced;
@@ -80,8 +68,7 @@ bool ReplaceFile(const String& oldName, const String& newName)
 int64_t FileSizeByName(const String& fileName)
 {
     struct stat st;
-    if (stat(fileName.c_str(), &st) != 0)
-        return -1;
+    if (stat(fileName.c_str(), &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
 }
 
@@ -101,8 +88,7 @@ FILETIME FromTimespec(const timespec& ts)
 {
     FILETIME result;
     const int64_t seconds = static_cast<int64_t>(ts.tv_sec);
-    if (seconds < -EpochDifference)
-        return result;
+    if (seconds < -EpochDifference) return result;
     if (seconds >= INT64_MAX / TicksPerSecond - EpochDifference) {
         result.Value = INT64_MAX;
         return result;
@@ -115,24 +101,20 @@ FILETIME FromTimespec(const timespec& ts)
 
 bool FileTimeToLocalFileTime(const FILETIME& utc, FILETIME& local)
 {
-    if (utc.Value > static_cast<uint64_t>(INT64_MAX))
-        return false;
+    if (utc.Value > static_cast<uint64_t>(INT64_MAX)) return false;
     const int64_t ticks = static_cast<int64_t>(utc.Value);
     const time_t seconds = static_cast<time_t>(ticks / TicksPerSecond - EpochDifference);
     struct tm fields;
-    if (localtime_r(&seconds, &fields) == nullptr)
-        return false;
+    if (localtime_r(&seconds, &fields) == nullptr) return false;
     const int64_t offset = static_cast<int64_t>(fields.tm_gmtoff) * TicksPerSecond;
-    if ((offset < 0 && ticks < -offset) || (offset > 0 && ticks > INT64_MAX - offset))
-        return false;
+    if ((offset < 0 && ticks < -offset) || (offset > 0 && ticks > INT64_MAX - offset)) return false;
     local.Value = static_cast<uint64_t>(ticks + offset);
     return true;
 }
 
 bool FileTimeToSystemTime(const FILETIME& fileTime, SYSTEMTIME& systemTime)
 {
-    if (fileTime.Value > static_cast<uint64_t>(INT64_MAX))
-        return false;
+    if (fileTime.Value > static_cast<uint64_t>(INT64_MAX)) return false;
     const int64_t ticks = static_cast<int64_t>(fileTime.Value);
     const int64_t days = ticks / (TicksPerSecond * 86400);
     const int64_t msOfDay = ticks % (TicksPerSecond * 86400) / 10000;
@@ -147,8 +129,7 @@ bool FileTimeToSystemTime(const FILETIME& fileTime, SYSTEMTIME& systemTime)
     const int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
     const int64_t month = mp < 10 ? mp + 3 : mp - 9;
     const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    if (year > 30827)
-        return false;
+    if (year > 30827) return false;
 
     systemTime.wYear = static_cast<uint16_t>(year);
     systemTime.wMonth = static_cast<uint16_t>(month);
@@ -166,8 +147,7 @@ TDateTime FileTimeToLocalDateTime(const FILETIME& utc)
     FILETIME local;
     // The conversion fails only where the offset carries the time past one
     // end of the file time's span.
-    if (!FileTimeToLocalFileTime(utc, local))
-        local.Value = utc.Value > LastTextTime ? LastTextTime : 0;
+    if (!FileTimeToLocalFileTime(utc, local)) local.Value = utc.Value > LastTextTime ? LastTextTime : 0;
     local.Value = std::min(local.Value, LastTextTime);
     SYSTEMTIME fields;
     FileTimeToSystemTime(local, fields);
@@ -184,14 +164,11 @@ int FindMatchingFile(TSearchRec& rec)
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(dir);
-        if (entry == nullptr)
-            return errno != 0 ? errno : ENOENT;
+        if (entry == nullptr) return errno != 0 ? errno : ENOENT;
         const String name = entry->d_name;
         const bool dots = name == "." || name == "..";
-        if (dots && (rec.ExcludeAttr & faDirectory))
-            continue;
-        if (!matchAll && fnmatch(rec.Mask.c_str(), name.c_str(), 0) != 0)
-            continue;
+        if (dots && (rec.ExcludeAttr & faDirectory)) continue;
+        if (!matchAll && fnmatch(rec.Mask.c_str(), name.c_str(), 0) != 0) continue;
 
         struct stat st;
         // A link is described by its target; a broken one by itself. Relative
@@ -207,12 +184,9 @@ int FindMatchingFile(TSearchRec& rec)
             attr |= faArchive;
         else
             attr |= faSysFile;
-        if (name[0] == '.' && !dots)
-            attr |= faHidden;
-        if ((st.st_mode & S_IWUSR) == 0)
-            attr |= faReadOnly;
-        if (attr & rec.ExcludeAttr)
-            continue;
+        if (name[0] == '.' && !dots) attr |= faHidden;
+        if ((st.st_mode & S_IWUSR) == 0) attr |= faReadOnly;
+        if (attr & rec.ExcludeAttr) continue;
 
         rec.Name = name;
         rec.Attr = attr;
@@ -231,19 +205,16 @@ int FindFirst(const String& path, int attr, TSearchRec& rec)
     rec.Mask = ExtractFileName(path);
     rec.ExcludeAttr = ~attr & (faHidden | faSysFile | faDirectory);
     DIR* dir = opendir(rec.Folder.empty() ? "." : rec.Folder.c_str());
-    if (dir == nullptr)
-        return errno;
+    if (dir == nullptr) return errno;
     rec.FindHandle = dir;
     const int result = FindMatchingFile(rec);
-    if (result != 0)
-        FindClose(rec);
+    if (result != 0) FindClose(rec);
     return result;
 }
 
 int FindNext(TSearchRec& rec)
 {
-    if (rec.FindHandle == nullptr)
-        return EBADF;
+    if (rec.FindHandle == nullptr) return EBADF;
     return FindMatchingFile(rec);
 }
 
@@ -258,7 +229,6 @@ void FindClose(TSearchRec& rec)
 TDateTime FileGetDateTime(int handle)
 {
     struct stat st;
-    if (fstat(handle, &st) != 0)
-        throw EStreamError("Cannot read the time of an open file. " + SysErrorMessage(errno));
+    if (fstat(handle, &st) != 0) throw EStreamError("Cannot read the time of an open file. " + SysErrorMessage(errno));
     return FileTimeToLocalDateTime(FromTimespec(st.st_mtim));
 }

@@ -5,7 +5,7 @@
 
 // Files, folders, listings and file times.
 
-bool FileExists(const String& fileName);      // a file, not a folder
+bool FileExists(const String& fileName);  // a file, not a folder
 bool DirectoryExists(const String& dirName);
 bool SetCurrentDir(const String& dirName);
 String GetCurrentDir();
@@ -39,19 +39,19 @@ TDateTime FileTimeToLocalDateTime(const FILETIME& utc);
 // File attribute bits of a listing entry.
 enum : int {
     faReadOnly = 0x01,
-    faHidden = 0x02,     // names that start with a dot
-    faSysFile = 0x04,    // not a regular file or folder (device, socket, pipe)
-    faVolumeID = 0x08,   // never set on this system
+    faHidden = 0x02,    // names that start with a dot
+    faSysFile = 0x04,   // not a regular file or folder (device, socket, pipe)
+    faVolumeID = 0x08,  // never set on this system
     faDirectory = 0x10,
-    faArchive = 0x20,    // every regular file
+    faArchive = 0x20,  // every regular file
     faAnyFile = 0x3F,
 };
 
 struct TSearchRec {
-    String Name;               // bare name
+    String Name;  // bare name
     int Attr = 0;
     int64_t Size = 0;
-    FILETIME LastWriteTime;    // UTC
+    FILETIME LastWriteTime;  // UTC
     // Listing state.
     void* FindHandle = nullptr;
     String Folder;

@@ -18,8 +18,7 @@ namespace {
 
 void TList::CheckIndex(int index) const
 {
-    if (index < 0 || index >= Count())
-        ListIndexError(index);
+    if (index < 0 || index >= Count()) ListIndexError(index);
 }
 
 int TList::Add(void* item)
@@ -30,8 +29,7 @@ int TList::Add(void* item)
 
 void TList::Insert(int index, void* item)
 {
-    if (index < 0 || index > Count())
-        ListIndexError(index);
+    if (index < 0 || index > Count()) ListIndexError(index);
     FItems.insert(FItems.begin() + index, item);
 }
 
@@ -55,10 +53,8 @@ void TList::SetItem(int index, void* item)
 
 void TList::SetCapacity(int capacity)
 {
-    if (capacity < Count())
-        throw EListError("List capacity out of bounds (" + std::to_string(capacity) + ")");
-    if (capacity == Capacity())
-        return;
+    if (capacity < Count()) throw EListError("List capacity out of bounds (" + std::to_string(capacity) + ")");
+    if (capacity == Capacity()) return;
     // A fresh array of exactly the asked size; the old one is given back.
     std::vector<void*> items;
     items.reserve(static_cast<size_t>(capacity));
@@ -66,24 +62,19 @@ void TList::SetCapacity(int capacity)
     FItems.swap(items);
 }
 
-void TList::Clear()
-{
-    std::vector<void*>().swap(FItems);
-}
+void TList::Clear() { std::vector<void*>().swap(FItems); }
 
 int TList::IndexOf(const void* item) const
 {
     for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i] == item)
-            return static_cast<int>(i);
+        if (FItems[i] == item) return static_cast<int>(i);
     return -1;
 }
 
 int TList::Remove(const void* item)
 {
     const int index = IndexOf(item);
-    if (index >= 0)
-        Delete(index);
+    if (index >= 0) Delete(index);
     return index;
 }
 
@@ -91,14 +82,10 @@ int TList::Remove(const void* item)
 
 void TStringList::CheckIndex(int index) const
 {
-    if (index < 0 || index >= Count())
-        ListIndexError(index);
+    if (index < 0 || index >= Count()) ListIndexError(index);
 }
 
-int TStringList::Add(const String& s)
-{
-    return AddObject(s, nullptr);
-}
+int TStringList::Add(const String& s) { return AddObject(s, nullptr); }
 
 int TStringList::AddObject(const String& s, TObject* object)
 {
@@ -108,8 +95,7 @@ int TStringList::AddObject(const String& s, TObject* object)
 
 void TStringList::Insert(int index, const String& s)
 {
-    if (index < 0 || index > Count())
-        ListIndexError(index);
+    if (index < 0 || index > Count()) ListIndexError(index);
     FItems.insert(FItems.begin() + index, Item{s, nullptr});
 }
 
@@ -143,27 +129,21 @@ void TStringList::SetObject(int index, TObject* object)
     FItems[static_cast<size_t>(index)].Object = object;
 }
 
-void TStringList::Clear()
-{
-    std::vector<Item>().swap(FItems);
-}
+void TStringList::Clear() { std::vector<Item>().swap(FItems); }
 
 int TStringList::IndexOf(const String& s) const
 {
     for (size_t i = 0; i < FItems.size(); ++i)
-        if (AnsiCompareText(FItems[i].Text, s) == 0)
-            return static_cast<int>(i);
+        if (AnsiCompareText(FItems[i].Text, s) == 0) return static_cast<int>(i);
     return -1;
 }
 
 void TStringList::Sort()
 {
-    if (Count() < 2)
-        return;
+    if (Count() < 2) return;
     std::vector<TTextSortKey> keys;
     keys.reserve(FItems.size());
-    for (const Item& item : FItems)
-        keys.push_back(AnsiTextSortKey(item.Text));
+    for (const Item& item : FItems) keys.push_back(AnsiTextSortKey(item.Text));
     QuickSort(0, Count() - 1, keys);
 }
 
@@ -178,10 +158,8 @@ void TStringList::QuickSort(int left, int right, std::vector<TTextSortKey>& keys
         int j = right;
         int p = left + (right - left) / 2;
         do {
-            while (keys[static_cast<size_t>(i)] < keys[static_cast<size_t>(p)])
-                ++i;
-            while (keys[static_cast<size_t>(p)] < keys[static_cast<size_t>(j)])
-                --j;
+            while (keys[static_cast<size_t>(i)] < keys[static_cast<size_t>(p)]) ++i;
+            while (keys[static_cast<size_t>(p)] < keys[static_cast<size_t>(j)]) --j;
             if (i <= j) {
                 if (i != j) {
                     std::swap(FItems[static_cast<size_t>(i)], FItems[static_cast<size_t>(j)]);
@@ -195,8 +173,7 @@ void TStringList::QuickSort(int left, int right, std::vector<TTextSortKey>& keys
                 --j;
             }
         } while (i <= j);
-        if (left < j)
-            QuickSort(left, j, keys);
+        if (left < j) QuickSort(left, j, keys);
         left = i;
     } while (i < right);
 }

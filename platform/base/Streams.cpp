@@ -47,15 +47,9 @@ int64_t TStream::CopyFrom(TStream* source, int64_t count)
     return count;
 }
 
-int64_t TStream::Position()
-{
-    return Seek(0, soCurrent);
-}
+int64_t TStream::Position() { return Seek(0, soCurrent); }
 
-void TStream::SetPosition(int64_t position)
-{
-    Seek(position, soBeginning);
-}
+void TStream::SetPosition(int64_t position) { Seek(position, soBeginning); }
 
 int64_t TStream::Size()
 {
@@ -79,12 +73,10 @@ TFileStream::TFileStream(const String& fileName, unsigned short mode) : FFileNam
     const bool create = mode == fmCreate;
     const String action = create ? "create" : "open";
     auto fail = [&](const String& reason) {
-        if (FHandle >= 0)
-            close(FHandle);
+        if (FHandle >= 0) close(FHandle);
         FHandle = -1;
         const String message = FileErrorMessage(action, fileName, reason);
-        if (create)
-            throw EFCreateError(message);
+        if (create) throw EFCreateError(message);
         throw EFOpenError(message);
     };
 
@@ -96,8 +88,7 @@ TFileStream::TFileStream(const String& fileName, unsigned short mode) : FFileNam
     } else {
         const int access = mode & 3;
         const int share = mode & 0xF0;
-        if (access == 3 || share > fmShareDenyNone)
-            fail(SysErrorMessage(EINVAL));
+        if (access == 3 || share > fmShareDenyNone) fail(SysErrorMessage(EINVAL));
         flags |= access == fmOpenRead ? O_RDONLY : access == fmOpenWrite ? O_WRONLY : O_RDWR;
         lock = share == fmShareDenyNone ? 0 : share >= fmShareDenyWrite ? LOCK_SH : LOCK_EX;
     }
@@ -105,33 +96,25 @@ TFileStream::TFileStream(const String& fileName, unsigned short mode) : FFileNam
     // Without O_NONBLOCK, opening a pipe waits for its other end; only a
     // regular file is kept, so no later read can wait either.
     FHandle = open(fileName.c_str(), flags | O_NONBLOCK, 0666);
-    if (FHandle < 0)
-        fail(SysErrorMessage(errno));
+    if (FHandle < 0) fail(SysErrorMessage(errno));
     struct stat st;
-    if (fstat(FHandle, &st) != 0)
-        fail(SysErrorMessage(errno));
-    if (S_ISDIR(st.st_mode))
-        fail(SysErrorMessage(EISDIR));
-    if (!S_ISREG(st.st_mode))
-        fail(NotARegularFile);
+    if (fstat(FHandle, &st) != 0) fail(SysErrorMessage(errno));
+    if (S_ISDIR(st.st_mode)) fail(SysErrorMessage(EISDIR));
+    if (!S_ISREG(st.st_mode)) fail(NotARegularFile);
     const int status = fcntl(FHandle, F_GETFL);
-    if (status < 0 || fcntl(FHandle, F_SETFL, status & ~O_NONBLOCK) != 0)
-        fail(SysErrorMessage(errno));
+    if (status < 0 || fcntl(FHandle, F_SETFL, status & ~O_NONBLOCK) != 0) fail(SysErrorMessage(errno));
     if (lock != 0) {
         int result;
         while ((result = flock(FHandle, lock | LOCK_NB)) != 0 && errno == EINTR) {
         }
-        if (result != 0)
-            fail(errno == EWOULDBLOCK ? String(FileInUse) : SysErrorMessage(errno));
+        if (result != 0) fail(errno == EWOULDBLOCK ? String(FileInUse) : SysErrorMessage(errno));
     }
-    if (create && ftruncate(FHandle, 0) != 0)
-        fail(SysErrorMessage(errno));
+    if (create && ftruncate(FHandle, 0) != 0) fail(SysErrorMessage(errno));
 }
 
 TFileStream::~TFileStream()
 {
-    if (FHandle >= 0)
-        close(FHandle);
+    if (FHandle >= 0) close(FHandle);
 }
 
 namespace {
@@ -148,12 +131,9 @@ int64_t TFileStream::Read(void* buffer, int64_t count)
     while (done < count) {
         const ssize_t n = read(FHandle, static_cast<uint8_t*>(buffer) + done,
                                static_cast<size_t>(std::min(count - done, MaxTransfer)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            FLastError = FileErrorMessage("read", FFileName, SysErrorMessage(errno));
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) FLastError = FileErrorMessage("read", FFileName, SysErrorMessage(errno));
+        if (n <= 0) break;
         done += n;
     }
     return done;
@@ -166,8 +146,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count)
     while (done < count) {
         const ssize_t n = write(FHandle, static_cast<const uint8_t*>(buffer) + done,
                                 static_cast<size_t>(std::min(count - done, MaxTransfer)));
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             FLastError = FileErrorMessage("write", FFileName, SysErrorMessage(n < 0 ? errno : EIO));
             break;
@@ -188,8 +167,7 @@ void TFileStream::Flush()
     int result;
     while ((result = fsync(FHandle)) != 0 && errno == EINTR) {
     }
-    if (result != 0)
-        throw EWriteError(FileErrorMessage("flush", FFileName, SysErrorMessage(errno)));
+    if (result != 0) throw EWriteError(FileErrorMessage("flush", FFileName, SysErrorMessage(errno)));
 }
 
 void TFileStream::SetSize(int64_t newSize)
@@ -225,8 +203,7 @@ int64_t TBufferedFileStream::Read(void* buffer, int64_t count)
         FBlock.resize(static_cast<size_t>(BlockSize));
         const int64_t n = TFileStream::Read(FBlock.data(), BlockSize);
         FBlock.resize(static_cast<size_t>(std::max<int64_t>(n, 0)));
-        if (FBlock.empty())
-            break;
+        if (FBlock.empty()) break;
     }
     return done;
 }
@@ -249,9 +226,9 @@ int64_t TBufferedFileStream::Seek(int64_t offset, TSeekOrigin origin)
             return target;
         }
     }
-    const int64_t position = origin == soEnd ? TFileStream::Seek(offset, soEnd)
-                                             : TFileStream::Seek(origin == soBeginning ? offset : here + offset,
-                                                                 soBeginning);
+    const int64_t position = origin == soEnd
+                                 ? TFileStream::Seek(offset, soEnd)
+                                 : TFileStream::Seek(origin == soBeginning ? offset : here + offset, soBeginning);
     if (position < 0) {
         // The file's position is where it was: at the end of the block.
         return position;
@@ -272,8 +249,7 @@ void TBufferedFileStream::SetSize(int64_t newSize)
 void TBufferedFileStream::DropBlock()
 {
     const int64_t here = FBlockStart + static_cast<int64_t>(FOffset);
-    if (FOffset != FBlock.size())
-        TFileStream::Seek(here, soBeginning);
+    if (FOffset != FBlock.size()) TFileStream::Seek(here, soBeginning);
     FBlock.clear();
     FOffset = 0;
     FBlockStart = here;
@@ -284,8 +260,7 @@ void TBufferedFileStream::DropBlock()
 int64_t TMemoryStream::Read(void* buffer, int64_t count)
 {
     const int64_t size = Size();
-    if (count <= 0 || FPosition >= size)
-        return 0;
+    if (count <= 0 || FPosition >= size) return 0;
     const int64_t n = std::min(count, size - FPosition);
     std::memcpy(buffer, FData.data() + FPosition, static_cast<size_t>(n));
     FPosition += n;
@@ -294,13 +269,10 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count)
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count)
 {
-    if (count <= 0)
-        return 0;
-    if (FPosition > INT64_MAX - count)
-        throw EOutOfMemory("Out of memory.");
+    if (count <= 0) return 0;
+    if (FPosition > INT64_MAX - count) throw EOutOfMemory("Out of memory.");
     const int64_t end = FPosition + count;
-    if (end > Size())
-        SetSize(end);
+    if (end > Size()) SetSize(end);
     std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
     FPosition = end;
     return count;
@@ -309,16 +281,14 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count)
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
 {
     const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? FPosition : Size();
-    if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
-        return -1;
+    if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0) return -1;
     FPosition = base + offset;
     return FPosition;
 }
 
 void TMemoryStream::SetSize(int64_t newSize)
 {
-    if (newSize < 0)
-        throw EStreamError("Invalid stream size " + std::to_string(newSize) + ".");
+    if (newSize < 0) throw EStreamError("Invalid stream size " + std::to_string(newSize) + ".");
     try {
         FData.resize(static_cast<size_t>(newSize));
     } catch (const std::bad_alloc&) {
@@ -350,10 +320,7 @@ void TMemoryStream::LoadFromFile(const String& fileName)
     LoadFromStream(&file);
 }
 
-void TMemoryStream::SaveToStream(TStream* target)
-{
-    target->WriteBuffer(FData.data(), Size());
-}
+void TMemoryStream::SaveToStream(TStream* target) { target->WriteBuffer(FData.data(), Size()); }
 
 void TMemoryStream::SaveToFile(const String& fileName)
 {

@@ -15,11 +15,9 @@ String ExtractFilePath(const String& fileName)
 String ExtractFileDir(const String& fileName)
 {
     size_t slash = fileName.rfind('/');
-    if (slash == String::npos)
-        return String();
+    if (slash == String::npos) return String();
     // The separator stays when it is the root or follows another separator.
-    if (slash > 0 && fileName[slash - 1] != '/')
-        return fileName.substr(0, slash);
+    if (slash > 0 && fileName[slash - 1] != '/') return fileName.substr(0, slash);
     return fileName.substr(0, slash + 1);
 }
 
@@ -32,8 +30,7 @@ String ExtractFileName(const String& fileName)
 String ExtractFileExt(const String& fileName)
 {
     const size_t found = fileName.find_last_of("./");
-    if (found == String::npos || fileName[found] != '.')
-        return String();
+    if (found == String::npos || fileName[found] != '.') return String();
     return fileName.substr(found);
 }
 
@@ -41,8 +38,7 @@ String LowerCase(const String& s)
 {
     String result = s;
     for (char& c : result)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return result;
 }
 
@@ -50,8 +46,7 @@ String UpperCase(const String& s)
 {
     String result = s;
     for (char& c : result)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return result;
 }
 
@@ -104,8 +99,7 @@ int AnsiCompareText(const String& a, const String& b)
     size_t ia = 0, ib = 0;
     for (;;) {
         const int order = wcscoll_l(wa.c_str() + ia, wb.c_str() + ib, locale);
-        if (order != 0)
-            return order;
+        if (order != 0) return order;
         ia = wa.find(L'\0', ia);
         ib = wb.find(L'\0', ib);
         if (ia == std::wstring::npos || ib == std::wstring::npos)
@@ -131,17 +125,13 @@ TTextSortKey AnsiTextSortKey(const String& s)
         key.resize(start + wcsxfrm_l(nullptr, piece, 0, locale) + 1);
         key.resize(start + wcsxfrm_l(key.data() + start, piece, key.size() - start, locale));
         const size_t end = folded.find(L'\0', begin);
-        if (end == std::wstring::npos)
-            return key;
+        if (end == std::wstring::npos) return key;
         key.push_back(L'\0');
         begin = end + 1;
     }
 }
 
-String IntToStr(int64_t value)
-{
-    return std::to_string(value);
-}
+String IntToStr(int64_t value) { return std::to_string(value); }
 
 namespace {
 
@@ -156,10 +146,8 @@ String ExecutablePath()
     std::vector<char> buffer(256);
     for (;;) {
         const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0)
-            return String();
-        if (static_cast<size_t>(n) < buffer.size())
-            return String(buffer.data(), static_cast<size_t>(n));
+        if (n < 0) return String();
+        if (static_cast<size_t>(n) < buffer.size()) return String(buffer.data(), static_cast<size_t>(n));
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -168,11 +156,9 @@ String ExecutablePath()
 
 String ParamStr(int index)
 {
-    if (index == 0)
-        return ExecutablePath();
+    if (index == 0) return ExecutablePath();
     const std::vector<String>& arguments = Arguments();
-    if (index < 0 || static_cast<size_t>(index) >= arguments.size())
-        return String();
+    if (index < 0 || static_cast<size_t>(index) >= arguments.size()) return String();
     return arguments[static_cast<size_t>(index)];
 }
 
@@ -182,7 +168,4 @@ int ParamCount()
     return count == 0 ? 0 : static_cast<int>(count - 1);
 }
 
-void SetCommandLine(int argc, char** argv)
-{
-    Arguments().assign(argv, argv + argc);
-}
+void SetCommandLine(int argc, char** argv) { Arguments().assign(argv, argv + argc); }

@@ -9,10 +9,7 @@
 #include "graphics/Limits.h"
 #include "graphics/PixelCodec.h"
 
-static bool HasColorTable(TPixelFormat format)
-{
-    return format == pf1bit || format == pf4bit || format == pf8bit;
-}
+static bool HasColorTable(TPixelFormat format) { return format == pf1bit || format == pf4bit || format == pf8bit; }
 
 static std::unique_ptr<uint8_t[]> Allocate(int64_t size)
 {
@@ -31,10 +28,7 @@ TBitmap::~TBitmap()
 
 TGraphic* TBitmap::Create() const { return new TBitmap; }
 
-int TBitmap::Stride() const
-{
-    return static_cast<int>(CheckedRowStride(FWidth, PixelFormatBits(FPixelFormat)));
-}
+int TBitmap::Stride() const { return static_cast<int>(CheckedRowStride(FWidth, PixelFormatBits(FPixelFormat))); }
 
 TColor TBitmap::FillColor() const { return FCanvas ? FCanvas->Brush()->Color() : clWhite; }
 
@@ -157,8 +151,7 @@ void TBitmap::Relayout(int width, int height)
         uint8_t* first = memory + keptRows * newStride;
         for (int x = 0; x < width; ++x) codec.Write(first, x, fill);
         std::memset(first + usedBytes, 0, newStride - usedBytes);
-        for (int row = keptRows + 1; row < height; ++row)
-            std::memcpy(memory + row * newStride, first, newStride);
+        for (int row = keptRows + 1; row < height; ++row) std::memcpy(memory + row * newStride, first, newStride);
     }
 }
 
@@ -195,8 +188,8 @@ void TBitmap::SetPixelFormat(TPixelFormat format)
 {
     if (format == pfCustom) throw EInvalidGraphic("Unsupported pixel format of a bitmap");
     if (format == FPixelFormat) return;
-    const bool sameLayout = PixelFormatBits(format) == PixelFormatBits(FPixelFormat) &&
-                            format != pf15bit && format != pf16bit;
+    const bool sameLayout =
+        PixelFormatBits(format) == PixelFormatBits(FPixelFormat) && format != pf15bit && format != pf16bit;
     if (sameLayout || GetEmpty()) {
         // Only the name changes (pf32bit and pfDevice), or there are no pixels.
         ReleaseCanvasHandle();
@@ -228,10 +221,7 @@ void TBitmap::SetMonochrome(bool monochrome)
     }
 }
 
-void* TBitmap::ScanLine(int row)
-{
-    return const_cast<void*>(static_cast<const TBitmap*>(this)->ScanLine(row));
-}
+void* TBitmap::ScanLine(int row) { return const_cast<void*>(static_cast<const TBitmap*>(this)->ScanLine(row)); }
 
 const void* TBitmap::ScanLine(int row) const
 {

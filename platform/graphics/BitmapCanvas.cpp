@@ -54,10 +54,9 @@ void TBitmapCanvas::CreateHandle()
     }
     const TPixelFormat format = FBitmap->PixelFormat();
     if (format != pf24bit && format != pf32bit && format != pfDevice) FBitmap->SetPixelFormat(pf24bit);
-    FImage = std::make_unique<QImage>(static_cast<uchar*>(FBitmap->ScanLine(0)), FBitmap->Width(),
-                                      FBitmap->Height(), FBitmap->Stride(),
-                                      FBitmap->PixelFormat() == pf24bit ? QImage::Format_BGR888
-                                                                        : QImage::Format_RGB32);
+    FImage = std::make_unique<QImage>(static_cast<uchar*>(FBitmap->ScanLine(0)), FBitmap->Width(), FBitmap->Height(),
+                                      FBitmap->Stride(),
+                                      FBitmap->PixelFormat() == pf24bit ? QImage::Format_BGR888 : QImage::Format_RGB32);
     FPainter = std::make_unique<QPainter>(FImage.get());
     SetHandle(FPainter.get());
 }

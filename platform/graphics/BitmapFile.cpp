@@ -28,8 +28,8 @@ constexpr int64_t LargestHeaderSize = 124;  // BITMAPV5HEADER
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 void Put16(uint8_t* p, uint32_t v)
 {
@@ -120,8 +120,8 @@ TBmpInfo ReadHeaders(TStream* stream, int64_t available)
         info.TopDown = true;
         info.Height = -info.Height;
     }
-    if (info.Width <= 0 || info.Height == 0) Invalid("its size is " + std::to_string(info.Width) + " x " +
-                                                     std::to_string(info.Height) + " pixels");
+    if (info.Width <= 0 || info.Height == 0)
+        Invalid("its size is " + std::to_string(info.Width) + " x " + std::to_string(info.Height) + " pixels");
 
     // OS/2 reuses two codes for its own compressions.
     if (os2v2 && info.Compression == BI_BITFIELDS) Invalid("OS/2 Huffman compression is not supported");
@@ -133,8 +133,7 @@ TBmpInfo ReadHeaders(TStream* stream, int64_t available)
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         Invalid(std::to_string(bits) + " bits per pixel are not supported");
     switch (info.Compression) {
-    case BI_RGB:
-        break;
+    case BI_RGB: break;
     case BI_RLE8:
     case BI_RLE4:
         if (bits != (info.Compression == BI_RLE8 ? 8 : 4)) Invalid("RLE compression does not match the bit count");
@@ -144,8 +143,7 @@ TBmpInfo ReadHeaders(TStream* stream, int64_t available)
     case BI_ALPHABITFIELDS:
         if (bits != 16 && bits != 32) Invalid("bit fields need 16 or 32 bits per pixel");
         break;
-    default:
-        Invalid("unknown compression " + std::to_string(info.Compression));
+    default: Invalid("unknown compression " + std::to_string(info.Compression));
     }
 
     info.TableStart = FileHeaderSize + hs;

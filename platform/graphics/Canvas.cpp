@@ -146,8 +146,7 @@ void TCanvas::TextOut(int x, int y, const String& text)
     painter->setFont(ToQFont(*FFont));
     const QFontMetrics metrics(painter->font(), painter->device());
     const int width = metrics.horizontalAdvance(qtext);
-    if (FBrush->Style() == bsSolid)
-        painter->fillRect(QRect(x, y, width, metrics.height()), ToQColor(FBrush->Color()));
+    if (FBrush->Style() == bsSolid) painter->fillRect(QRect(x, y, width, metrics.height()), ToQColor(FBrush->Color()));
     painter->setPen(ToQColor(FFont->Color()));
     painter->drawText(QPoint(x, y + metrics.ascent()), qtext);
     FPenPos = Point(x + width, y);

@@ -19,7 +19,8 @@ struct TDibFormat {
 
 // Bytes of one colour-table entry, or of the masks, sit right after the
 // header, inside infoSize.
-bool ReadFormat(const TEmfRecord& r, uint32_t off, uint32_t size, uint32_t usage, TDibFormat& f) {
+bool ReadFormat(const TEmfRecord& r, uint32_t off, uint32_t size, uint32_t usage, TDibFormat& f)
+{
     if (size < 12 || !r.Fits(off, size, 1)) return false;
     uint32_t headerSize = r.UInt32(off);
     if (headerSize > size) return false;
@@ -87,7 +88,8 @@ bool ReadFormat(const TEmfRecord& r, uint32_t off, uint32_t size, uint32_t usage
 }
 
 // The value of a channel under a mask, spread to 8 bits.
-uint32_t Channel(uint32_t pixel, uint32_t mask) {
+uint32_t Channel(uint32_t pixel, uint32_t mask)
+{
     if (mask == 0) return 0;
     int shift = 0;
     while (!(mask & 1u << shift)) ++shift;
@@ -96,7 +98,8 @@ uint32_t Channel(uint32_t pixel, uint32_t mask) {
     return uint32_t((uint64_t(value) * 255 + max / 2) / max);
 }
 
-void DecodeRows(const uint8_t* bits, int64_t stride, const TDibFormat& f, TEmfDib& dib) {
+void DecodeRows(const uint8_t* bits, int64_t stride, const TDibFormat& f, TEmfDib& dib)
+{
     int64_t rows = f.Height < 0 ? -f.Height : f.Height;
     for (int64_t y = 0; y < rows; ++y) {
         const uint8_t* row = bits + y * stride;
@@ -119,9 +122,7 @@ void DecodeRows(const uint8_t* bits, int64_t stride, const TDibFormat& f, TEmfDi
                 p = Opaque | Channel(v, f.Masks[0]) << 16 | Channel(v, f.Masks[1]) << 8 | Channel(v, f.Masks[2]);
                 break;
             }
-            case 24:
-                p = Opaque | row[x * 3 + 2] << 16 | row[x * 3 + 1] << 8 | row[x * 3];
-                break;
+            case 24: p = Opaque | row[x * 3 + 2] << 16 | row[x * 3 + 1] << 8 | row[x * 3]; break;
             default: {
                 uint32_t v = row[x * 4] | row[x * 4 + 1] << 8 | row[x * 4 + 2] << 16 | uint32_t(row[x * 4 + 3]) << 24;
                 if (f.Compression == BI_BITFIELDS)
@@ -139,7 +140,8 @@ void DecodeRows(const uint8_t* bits, int64_t stride, const TDibFormat& f, TEmfDi
 
 // Run-length bitmaps (4 or 8 bits, bottom row first); runs past the bitmap's
 // edge are cut off, and the decoding stops at the end of the bytes.
-void DecodeRle(const uint8_t* bits, uint32_t size, const TDibFormat& f, TEmfDib& dib) {
+void DecodeRle(const uint8_t* bits, uint32_t size, const TDibFormat& f, TEmfDib& dib)
+{
     int64_t width = f.Width, height = f.Height < 0 ? -f.Height : f.Height;
     int64_t x = 0, y = 0;
     bool four = f.Compression == BI_RLE4;
@@ -177,7 +179,8 @@ void DecodeRle(const uint8_t* bits, uint32_t size, const TDibFormat& f, TEmfDib&
 }  // namespace
 
 bool DecodeEmfDib(const TEmfRecord& record, uint32_t infoOffset, uint32_t infoSize, uint32_t bitsOffset,
-                  uint32_t bitsSize, uint32_t usage, TEmfDib& dib) {
+                  uint32_t bitsSize, uint32_t usage, TEmfDib& dib)
+{
     TDibFormat f;
     if (!ReadFormat(record, infoOffset, infoSize, usage, f)) return false;
     if (!record.Fits(bitsOffset, bitsSize, 1)) return false;
@@ -205,13 +208,16 @@ bool DecodeEmfDib(const TEmfRecord& record, uint32_t infoOffset, uint32_t infoSi
     bool masked = f.Compression == BI_BITFIELDS;
     if (f.Compression != BI_RGB && !masked) return false;
     switch (f.BitCount) {
-    case 1: case 2: case 4: case 8: case 24:
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 24:
         if (masked) return false;
         break;
-    case 16: case 32:
-        break;
-    default:
-        return false;
+    case 16:
+    case 32: break;
+    default: return false;
     }
     int64_t stride = CheckedRowStride(f.Width, f.BitCount);
     if (uint64_t(stride) * uint64_t(height) > bitsSize) return false;

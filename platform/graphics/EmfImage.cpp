@@ -11,7 +11,8 @@
 
 namespace {
 
-QImage JpegImage(const TEmfDib& dib) {
+QImage JpegImage(const TEmfDib& dib)
+{
     TJPEGImage jpeg;
     try {
         TMemoryStream stream;
@@ -33,7 +34,8 @@ QImage JpegImage(const TEmfDib& dib) {
     }
 }
 
-QImage PngImage(const TEmfDib& dib) {
+QImage PngImage(const TEmfDib& dib)
+{
     QImage image;
     if (!image.loadFromData(dib.Encoded, int(dib.EncodedSize), "PNG")) return QImage();
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -41,7 +43,8 @@ QImage PngImage(const TEmfDib& dib) {
 
 }  // namespace
 
-QImage EmfDibImage(const TEmfDib& dib, TDibAlpha alpha) {
+QImage EmfDibImage(const TEmfDib& dib, TDibAlpha alpha)
+{
     if (dib.Encoded) return dib.Compression == BI_JPEG ? JpegImage(dib) : PngImage(dib);
     QImage image(dib.Width, dib.Height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;

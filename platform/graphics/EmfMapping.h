@@ -25,8 +25,16 @@ public:
 
     uint32_t MapMode() const { return FMapMode; }
     void SetMapMode(uint32_t mode);
-    void SetWindowOrg(double x, double y) { FWindowOrgX = x; FWindowOrgY = y; }
-    void SetViewportOrg(double x, double y) { FViewportOrgX = x; FViewportOrgY = y; }
+    void SetWindowOrg(double x, double y)
+    {
+        FWindowOrgX = x;
+        FWindowOrgY = y;
+    }
+    void SetViewportOrg(double x, double y)
+    {
+        FViewportOrgX = x;
+        FViewportOrgY = y;
+    }
     // Extents count only in the isotropic and anisotropic modes; 0 is refused.
     void SetWindowExt(double cx, double cy);
     void SetViewportExt(double cx, double cy);

@@ -8,7 +8,8 @@
 
 namespace {
 
-TEmfObject PenObject(uint32_t style, uint32_t color, double width) {
+TEmfObject PenObject(uint32_t style, uint32_t color, double width)
+{
     TEmfObject object;
     object.Kind = TEmfObject::okPen;
     object.Pen.Style = style;
@@ -17,7 +18,8 @@ TEmfObject PenObject(uint32_t style, uint32_t color, double width) {
     return object;
 }
 
-TEmfObject BrushObject(uint32_t style, uint32_t color, uint32_t hatch = 0) {
+TEmfObject BrushObject(uint32_t style, uint32_t color, uint32_t hatch = 0)
+{
     TEmfObject object;
     object.Kind = TEmfObject::okBrush;
     object.Brush.Style = style;
@@ -26,7 +28,8 @@ TEmfObject BrushObject(uint32_t style, uint32_t color, uint32_t hatch = 0) {
     return object;
 }
 
-TEmfObject FontObject(const char16_t* face, int32_t height, int32_t weight = 400) {
+TEmfObject FontObject(const char16_t* face, int32_t height, int32_t weight = 400)
+{
     TEmfObject object;
     object.Kind = TEmfObject::okFont;
     object.Font.FaceName = face;
@@ -37,12 +40,14 @@ TEmfObject FontObject(const char16_t* face, int32_t height, int32_t weight = 400
 
 }  // namespace
 
-TEmfObject ReadEmfPen(const TEmfRecord& r) {
+TEmfObject ReadEmfPen(const TEmfRecord& r)
+{
     // LOGPEN: style, width as a point (x counts), colour.
     return PenObject(r.UInt32(12), r.UInt32(24), std::fabs(double(r.Int32(16))));
 }
 
-TEmfObject ReadEmfExtPen(const TEmfRecord& r) {
+TEmfObject ReadEmfExtPen(const TEmfRecord& r)
+{
     uint32_t style = r.UInt32(28);
     TEmfObject object = PenObject(style, r.UInt32(40), 0);
     // A cosmetic pen is always one pixel wide.
@@ -56,13 +61,15 @@ TEmfObject ReadEmfExtPen(const TEmfRecord& r) {
     return object;
 }
 
-TEmfObject ReadEmfBrush(const TEmfRecord& r) {
+TEmfObject ReadEmfBrush(const TEmfRecord& r)
+{
     uint32_t style = r.UInt32(12);
     if (style != BS_SOLID && style != BS_NULL && style != BS_HATCHED) style = BS_SOLID;
     return BrushObject(style, r.UInt32(16), r.UInt32(20));
 }
 
-TEmfObject ReadEmfPatternBrush(const TEmfRecord& r) {
+TEmfObject ReadEmfPatternBrush(const TEmfRecord& r)
+{
     TEmfObject object = BrushObject(BS_DIBPATTERNPT, 0);
     r.Require(12, 5, 4);  // usage, then header and bits as offset and size pairs
     object.Brush.Pattern = r;
@@ -70,14 +77,16 @@ TEmfObject ReadEmfPatternBrush(const TEmfRecord& r) {
     return object;
 }
 
-bool DecodeEmfPattern(const TEmfBrush& brush, TEmfDib& dib) {
+bool DecodeEmfPattern(const TEmfBrush& brush, TEmfDib& dib)
+{
     const TEmfRecord& r = brush.Pattern;
     return r.Size() != 0 &&
            DecodeEmfDib(r, r.UInt32(16), r.UInt32(20), r.UInt32(24), r.UInt32(28), r.UInt32(12), dib) &&
            !dib.Pixels.empty();
 }
 
-TEmfObject ReadEmfFont(const TEmfRecord& r) {
+TEmfObject ReadEmfFont(const TEmfRecord& r)
+{
     // LOGFONTW after the object index; the face name is 32 UTF-16 units.
     r.Require(12, 92);
     TEmfObject object;
@@ -99,7 +108,8 @@ TEmfObject ReadEmfFont(const TEmfRecord& r) {
     return object;
 }
 
-TEmfObject EmfStockObject(uint32_t index) {
+TEmfObject EmfStockObject(uint32_t index)
+{
     switch (index) {
     case 0: return BrushObject(BS_SOLID, 0xFFFFFF);
     case 1: return BrushObject(BS_SOLID, 0xC0C0C0);
@@ -110,8 +120,12 @@ TEmfObject EmfStockObject(uint32_t index) {
     case 6: return PenObject(PS_SOLID, 0xFFFFFF, 0);
     case 7: return PenObject(PS_SOLID, 0x000000, 0);
     case 8: return PenObject(PS_NULL, 0, 0);
-    case 10: case 11: case 16: return FontObject(u"Courier New", 16);
-    case 12: case 13: case 14: return FontObject(u"Arial", 16, index == 13 ? 700 : 400);
+    case 10:
+    case 11:
+    case 16: return FontObject(u"Courier New", 16);
+    case 12:
+    case 13:
+    case 14: return FontObject(u"Arial", 16, index == 13 ? 700 : 400);
     case 17: return FontObject(u"Arial", -11);
     case 15: {
         TEmfObject palette;

@@ -28,7 +28,8 @@ constexpr double Pi = 3.14159265358979323846;
 
 QTransform ToQTransform(const TEmfXForm& x) { return QTransform(x.M11, x.M12, x.M21, x.M22, x.Dx, x.Dy); }
 
-TEmfXForm ReadXForm(const TEmfRecord& r, uint32_t offset) {
+TEmfXForm ReadXForm(const TEmfRecord& r, uint32_t offset)
+{
     TEmfXForm x;
     x.M11 = r.Float(offset);
     x.M12 = r.Float(offset + 4);
@@ -39,13 +40,15 @@ TEmfXForm ReadXForm(const TEmfRecord& r, uint32_t offset) {
     return x;
 }
 
-QRectF BoxRect(const TEmfRect& box) {
+QRectF BoxRect(const TEmfRect& box)
+{
     return QRectF(QPointF(box.Left, box.Top), QPointF(box.Right, box.Bottom)).normalized();
 }
 
 // The angle, in Qt's degrees, of the point's direction from the centre of the
 // ellipse in box, measured as if the ellipse were a circle.
-double EllipseAngle(const QRectF& box, QPointF p) {
+double EllipseAngle(const QRectF& box, QPointF p)
+{
     double dx = (p.x() - box.center().x()) / std::max(box.width(), 1e-9);
     double dy = (p.y() - box.center().y()) / std::max(box.height(), 1e-9);
     if (dx == 0 && dy == 0) return 0;
@@ -59,7 +62,8 @@ bool UsesSource(uint8_t f) { return ((f >> 2) & 0x33) != (f & 0x33); }
 bool UsesPattern(uint8_t f) { return ((f >> 4) & 0x0F) != (f & 0x0F); }
 
 // Whether the path is one rectangle with sides along the target's axes.
-bool IsUprightBox(const QPainterPath& path, const QTransform& toTarget) {
+bool IsUprightBox(const QPainterPath& path, const QTransform& toTarget)
+{
     if (path.elementCount() > 5) return false;
     QPolygonF polygon = path.toFillPolygon(toTarget);
     if (polygon.size() < 4 || polygon.size() > 5) return false;
@@ -175,12 +179,14 @@ private:
 
 double PixelsPerMm(int32_t pixels, int32_t mm) { return pixels > 0 && mm > 0 ? double(pixels) / mm : 96 / 25.4; }
 
-TEmfMapping InitialMapping(const TEmfHeader& h) {
+TEmfMapping InitialMapping(const TEmfHeader& h)
+{
     return TEmfMapping(PixelsPerMm(h.DevicePixelsX, h.DeviceMmX), PixelsPerMm(h.DevicePixelsY, h.DeviceMmY));
 }
 
 TPlayer::TPlayer(const TEmfReader& reader, QPainter& painter, const QRectF& target)
-    : FReader(reader), FPainter(painter), FState(InitialMapping(reader.Header())) {
+    : FReader(reader), FPainter(painter), FState(InitialMapping(reader.Header()))
+{
     const TEmfHeader& h = reader.Header();
     double ppmX = PixelsPerMm(h.DevicePixelsX, h.DeviceMmX), ppmY = PixelsPerMm(h.DevicePixelsY, h.DeviceMmY);
     // The frame is inclusive-inclusive in 0.01 mm.
@@ -198,7 +204,8 @@ TPlayer::TPlayer(const TEmfReader& reader, QPainter& painter, const QRectF& targ
     FRasterOps = painter.paintEngine() && painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
 }
 
-void TPlayer::Play() {
+void TPlayer::Play()
+{
     FPainter.setRenderHint(QPainter::Antialiasing);
     uint64_t offset = FReader.Header().Size;
     TEmfRecord record;
@@ -212,7 +219,8 @@ void TPlayer::Play() {
     }
 }
 
-std::vector<QPointF> TPlayer::ReadPoints(const TEmfRecord& r, uint32_t offset, uint32_t count, TPoints size) const {
+std::vector<QPointF> TPlayer::ReadPoints(const TEmfRecord& r, uint32_t offset, uint32_t count, TPoints size) const
+{
     bool small = size == TPoints::Int16;
     uint32_t bytes = small ? 4 : 8;
     r.Require(offset, count, bytes);
@@ -228,7 +236,8 @@ std::vector<QPointF> TPlayer::ReadPoints(const TEmfRecord& r, uint32_t offset, u
     return points;
 }
 
-bool TPlayer::PreparePen() {
+bool TPlayer::PreparePen()
+{
     const TEmfPen& pen = FState.Pen;
     if (pen.IsNull() || FState.Rop2 == R2_NOP) return false;
     QColor color = ToQColor(pen.Color);
@@ -249,7 +258,8 @@ bool TPlayer::PreparePen() {
     }
     switch (pen.Style & PS_STYLE_MASK) {
     case PS_DASH: qpen.setStyle(Qt::DashLine); break;
-    case PS_DOT: case PS_ALTERNATE: qpen.setStyle(Qt::DotLine); break;
+    case PS_DOT:
+    case PS_ALTERNATE: qpen.setStyle(Qt::DotLine); break;
     case PS_DASHDOT: qpen.setStyle(Qt::DashDotLine); break;
     case PS_DASHDOTDOT: qpen.setStyle(Qt::DashDotDotLine); break;
     case PS_USERSTYLE: {
@@ -282,7 +292,8 @@ bool TPlayer::PreparePen() {
     return true;
 }
 
-QImage TPlayer::PatternImage(const TEmfBrush& brush) {
+QImage TPlayer::PatternImage(const TEmfBrush& brush)
+{
     // The last pattern is kept: brushes are used many times over.
     const uint8_t* key = brush.Pattern.Size() ? brush.Pattern.Bytes(0, 1) : nullptr;
     if (key != FPatternKey) {
@@ -293,7 +304,8 @@ QImage TPlayer::PatternImage(const TEmfBrush& brush) {
     return FPattern;
 }
 
-bool TPlayer::PrepareBrush() {
+bool TPlayer::PrepareBrush()
+{
     const TEmfBrush& brush = FState.Brush;
     if (brush.IsNull() || FState.Rop2 == R2_NOP) return false;
     QColor color = ToQColor(brush.Color);
@@ -301,7 +313,7 @@ bool TPlayer::PrepareBrush() {
     if (FState.Rop2 == R2_WHITE) color = Qt::white;
     QBrush qbrush(color);
     if (brush.Style == BS_HATCHED) {
-        static const Qt::BrushStyle hatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+        static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
                                                  Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
         qbrush.setStyle(brush.Hatch < 6 ? hatches[brush.Hatch] : Qt::SolidPattern);
     } else if (brush.Style >= BS_PATTERN) {
@@ -324,7 +336,8 @@ bool TPlayer::PrepareBrush() {
     return true;
 }
 
-void TPlayer::ApplyRop2() {
+void TPlayer::ApplyRop2()
+{
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     if (FRasterOps) {
         switch (FState.Rop2) {
@@ -346,7 +359,8 @@ void TPlayer::ApplyRop2() {
     FPainter.setCompositionMode(mode);
 }
 
-void TPlayer::ApplyClip() {
+void TPlayer::ApplyClip()
+{
     FPainter.setTransform(FTargetBase);
     FPainter.setClipPath(FTargetClip);
     if (FState.Clipped) {
@@ -355,7 +369,8 @@ void TPlayer::ApplyClip() {
     }
 }
 
-void TPlayer::DrawShape(const QPainterPath& shape, TPaint paint) {
+void TPlayer::DrawShape(const QPainterPath& shape, TPaint paint)
+{
     if (FInPath) {
         FPath.addPath(LogicalToDevice().map(shape));
         return;
@@ -389,7 +404,8 @@ void TPlayer::DrawShape(const QPainterPath& shape, TPaint paint) {
     }
 }
 
-void TPlayer::LineTo(QPointF p) {
+void TPlayer::LineTo(QPointF p)
+{
     if (FInPath) {
         QPointF d = LogicalToDevice().map(p);
         if (FPath.elementCount() == 0) FPath.moveTo(LogicalToDevice().map(FState.Position));
@@ -402,7 +418,8 @@ void TPlayer::LineTo(QPointF p) {
     FState.Position = p;
 }
 
-void TPlayer::DrawPolyRecord(const TEmfRecord& r, TPoints size, TFigure figure, TStart start) {
+void TPlayer::DrawPolyRecord(const TEmfRecord& r, TPoints size, TFigure figure, TStart start)
+{
     uint32_t count = r.UInt32(24);
     std::vector<QPointF> points = ReadPoints(r, 28, count, size);
     if (points.empty()) return;
@@ -446,7 +463,8 @@ void TPlayer::DrawPolyRecord(const TEmfRecord& r, TPoints size, TFigure figure, 
     DrawShape(path, closed ? TPaint::FillAndStroke : TPaint::Stroke);
 }
 
-void TPlayer::DrawPolyPolyRecord(const TEmfRecord& r, TPoints size, TFigure figure) {
+void TPlayer::DrawPolyPolyRecord(const TEmfRecord& r, TPoints size, TFigure figure)
+{
     uint32_t polygons = r.UInt32(24);
     uint32_t total = r.UInt32(28);
     r.Require(32, polygons, 4);
@@ -468,7 +486,8 @@ void TPlayer::DrawPolyPolyRecord(const TEmfRecord& r, TPoints size, TFigure figu
 }
 
 // connect: the arc starts with a line from the current position.
-QPainterPath TPlayer::ArcPath(const QRectF& box, QPointF start, QPointF end, bool connect, TArc arc) const {
+QPainterPath TPlayer::ArcPath(const QRectF& box, QPointF start, QPointF end, bool connect, TArc arc) const
+{
     double a0 = EllipseAngle(box, start), a1 = EllipseAngle(box, end);
     // The direction holds on the device, where a mirrored mapping turns it.
     bool counterClockwise = FState.ArcDirection != AD_CLOCKWISE;
@@ -492,7 +511,8 @@ QPainterPath TPlayer::ArcPath(const QRectF& box, QPointF start, QPointF end, boo
     return path;
 }
 
-void TPlayer::DrawArcRecord(const TEmfRecord& r, TArc arc) {
+void TPlayer::DrawArcRecord(const TEmfRecord& r, TArc arc)
+{
     QRectF box = BoxRect(r.Rect(8));
     QPointF start(r.Int32(24), r.Int32(28)), end(r.Int32(32), r.Int32(36));
     bool arcTo = r.Type() == EMR_ARCTO;
@@ -509,7 +529,8 @@ void TPlayer::DrawArcRecord(const TEmfRecord& r, TArc arc) {
     DrawShape(path, arc == TArc::Open ? TPaint::Stroke : TPaint::FillAndStroke);
 }
 
-void TPlayer::DrawAngleArc(const TEmfRecord& r) {
+void TPlayer::DrawAngleArc(const TEmfRecord& r)
+{
     QPointF center(r.Int32(8), r.Int32(12));
     double radius = r.UInt32(16);
     double start = r.Float(20), sweep = r.Float(24);
@@ -527,7 +548,8 @@ void TPlayer::DrawAngleArc(const TEmfRecord& r) {
     DrawShape(path, TPaint::Stroke);
 }
 
-void TPlayer::WidenPath() {
+void TPlayer::WidenPath()
+{
     // The outline the current pen would stroke, in device pixels.
     QPainterPathStroker stroker;
     double scale = std::sqrt(std::fabs(LogicalToDevice().determinant()));
@@ -536,14 +558,16 @@ void TPlayer::WidenPath() {
     FPath = stroker.createStroke(FPath);
 }
 
-QPainterPath TPlayer::TakePath() {
+QPainterPath TPlayer::TakePath()
+{
     QPainterPath path = FPath;
     FPath = QPainterPath();
     FInPath = false;
     return path;
 }
 
-void TPlayer::EndPathDrawing(TPaint paint) {
+void TPlayer::EndPathDrawing(TPaint paint)
+{
     QPainterPath device = TakePath();
     bool invertible = false;
     QTransform toLogical = LogicalToDevice().inverted(&invertible);
@@ -551,7 +575,8 @@ void TPlayer::EndPathDrawing(TPaint paint) {
     DrawShape(toLogical.map(device), paint);
 }
 
-void TPlayer::CombineClip(const QPainterPath& area, uint32_t mode) {
+void TPlayer::CombineClip(const QPainterPath& area, uint32_t mode)
+{
     QPainterPath region = area;
     region.setFillRule(Qt::WindingFill);
     if (mode == RGN_COPY) {
@@ -563,7 +588,8 @@ void TPlayer::CombineClip(const QPainterPath& area, uint32_t mode) {
         switch (mode) {
         case RGN_AND: FState.Clip = region; break;
         case RGN_OR: return;
-        case RGN_XOR: case RGN_DIFF: FState.Clip = whole.subtracted(region); break;
+        case RGN_XOR:
+        case RGN_DIFF: FState.Clip = whole.subtracted(region); break;
         default: return;
         }
     } else {
@@ -580,7 +606,8 @@ void TPlayer::CombineClip(const QPainterPath& area, uint32_t mode) {
     ApplyClip();
 }
 
-void TPlayer::SelectClipRegion(const TEmfRecord& r) {
+void TPlayer::SelectClipRegion(const TEmfRecord& r)
+{
     uint32_t dataSize = r.UInt32(8), mode = r.UInt32(12);
     if (dataSize == 0) {
         if (mode == RGN_COPY) {
@@ -602,7 +629,8 @@ void TPlayer::SelectClipRegion(const TEmfRecord& r) {
     CombineClip(area, mode);
 }
 
-void TPlayer::DrawText(const TEmfRecord& r, TChars charSize) {
+void TPlayer::DrawText(const TEmfRecord& r, TChars charSize)
+{
     // Bounds, graphics mode and scales, then the text's own fields.
     TEmfTextRun run;
     run.X = r.Int32(36);
@@ -640,7 +668,8 @@ void TPlayer::DrawText(const TEmfRecord& r, TChars charSize) {
     if (FState.TextAlign & TA_UPDATECP) FState.Position.rx() += width;
 }
 
-void TPlayer::FillWithRop(const QRectF& rect, uint8_t operation) {
+void TPlayer::FillWithRop(const QRectF& rect, uint8_t operation)
+{
     FPainter.setTransform(LogicalToTarget());
     FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     FPainter.setPen(Qt::NoPen);
@@ -659,18 +688,19 @@ void TPlayer::FillWithRop(const QRectF& rect, uint8_t operation) {
     FPainter.drawRect(rect);
 }
 
-void TPlayer::DrawImage(const QImage& image, const QRectF& source, const QRectF& dest, uint8_t operation) {
+void TPlayer::DrawImage(const QImage& image, const QRectF& source, const QRectF& dest, uint8_t operation)
+{
     if (image.isNull() || source.width() == 0 || source.height() == 0) return;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     if (FRasterOps) {
         switch (operation) {
-        case 0xEE: mode = QPainter::RasterOp_SourceOrDestination; break;           // SRCPAINT
-        case 0x88: mode = QPainter::RasterOp_SourceAndDestination; break;          // SRCAND
-        case 0x66: mode = QPainter::RasterOp_SourceXorDestination; break;          // SRCINVERT
-        case 0x44: mode = QPainter::RasterOp_SourceAndNotDestination; break;       // SRCERASE
-        case 0x33: mode = QPainter::RasterOp_NotSource; break;                     // NOTSRCCOPY
-        case 0x11: mode = QPainter::RasterOp_NotSourceAndNotDestination; break;    // NOTSRCERASE
-        case 0xBB: mode = QPainter::RasterOp_NotSourceOrDestination; break;        // MERGEPAINT
+        case 0xEE: mode = QPainter::RasterOp_SourceOrDestination; break;         // SRCPAINT
+        case 0x88: mode = QPainter::RasterOp_SourceAndDestination; break;        // SRCAND
+        case 0x66: mode = QPainter::RasterOp_SourceXorDestination; break;        // SRCINVERT
+        case 0x44: mode = QPainter::RasterOp_SourceAndNotDestination; break;     // SRCERASE
+        case 0x33: mode = QPainter::RasterOp_NotSource; break;                   // NOTSRCCOPY
+        case 0x11: mode = QPainter::RasterOp_NotSourceAndNotDestination; break;  // NOTSRCERASE
+        case 0xBB: mode = QPainter::RasterOp_NotSourceOrDestination; break;      // MERGEPAINT
         default: break;
         }
     }
@@ -686,7 +716,8 @@ void TPlayer::DrawImage(const QImage& image, const QRectF& source, const QRectF&
     FPainter.drawImage(source, image, source);
 }
 
-void TPlayer::DrawBitmap(const TEmfRecord& r) {
+void TPlayer::DrawBitmap(const TEmfRecord& r)
+{
     double x, y, width, height, srcX, srcY, srcWidth, srcHeight;
     uint32_t rop = SRCCOPY, infoOffset, infoSize, bitsOffset, bitsSize, usage;
     bool bottomUpSource = false;
@@ -733,7 +764,8 @@ void TPlayer::DrawBitmap(const TEmfRecord& r) {
     DrawImage(image, QRectF(srcX, srcY, srcWidth, srcHeight), dest, operation);
 }
 
-void TPlayer::DrawAlphaBlend(const TEmfRecord& r) {
+void TPlayer::DrawAlphaBlend(const TEmfRecord& r)
+{
     QRectF dest(r.Int32(24), r.Int32(28), r.Int32(32), r.Int32(36));
     uint8_t constantAlpha = r.UInt8(42), format = r.UInt8(43);
     QRectF source(r.Int32(44), r.Int32(48), r.Int32(100), r.Int32(104));
@@ -745,7 +777,8 @@ void TPlayer::DrawAlphaBlend(const TEmfRecord& r) {
     FPainter.setOpacity(1);
 }
 
-void TPlayer::DrawGradient(const TEmfRecord& r) {
+void TPlayer::DrawGradient(const TEmfRecord& r)
+{
     // Vertices (position and 16-bit colour channels), then rectangles or
     // triangles as indexes of vertices.
     uint32_t vertices = r.UInt32(24), parts = r.UInt32(28), mode = r.UInt32(32);
@@ -777,7 +810,7 @@ void TPlayer::DrawGradient(const TEmfRecord& r) {
         } else {
             QPointF from = point(a), to = point(b);
             QLinearGradient gradient(from, mode == GRADIENT_FILL_RECT_H ? QPointF(to.x(), from.y())
-                                                                       : QPointF(from.x(), to.y()));
+                                                                        : QPointF(from.x(), to.y()));
             gradient.setColorAt(0, color(a));
             gradient.setColorAt(1, color(b));
             FPainter.fillRect(QRectF(from, to).normalized(), gradient);
@@ -785,7 +818,8 @@ void TPlayer::DrawGradient(const TEmfRecord& r) {
     }
 }
 
-void TPlayer::SetPixel(const TEmfRecord& r) {
+void TPlayer::SetPixel(const TEmfRecord& r)
+{
     QPointF device = LogicalToDevice().map(QPointF(r.Int32(8), r.Int32(12)));
     FPainter.setTransform(FDeviceToTarget);
     FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -793,7 +827,8 @@ void TPlayer::SetPixel(const TEmfRecord& r) {
     FPainter.fillRect(QRectF(std::floor(device.x()), std::floor(device.y()), 1, 1), color);
 }
 
-void TPlayer::RestoreDc(int32_t which) {
+void TPlayer::RestoreDc(int32_t which)
+{
     // Negative counts back from the latest save; positive names a save.
     size_t depth = FSaved.size();
     size_t keep;
@@ -810,7 +845,8 @@ void TPlayer::RestoreDc(int32_t which) {
     ApplyClip();
 }
 
-void TPlayer::SelectObject(uint32_t index) {
+void TPlayer::SelectObject(uint32_t index)
+{
     TEmfObject stock;
     const TEmfObject* object = nullptr;
     if (index & ENHMETA_STOCK_OBJECT) {
@@ -829,13 +865,15 @@ void TPlayer::SelectObject(uint32_t index) {
     }
 }
 
-bool FiniteXForm(const TEmfXForm& x) {
+bool FiniteXForm(const TEmfXForm& x)
+{
     for (double v : {x.M11, x.M12, x.M21, x.M22, x.Dx, x.Dy})
         if (!std::isfinite(v) || std::fabs(v) > 1e9) return false;
     return true;
 }
 
-void TPlayer::PlayRecord(const TEmfRecord& r) {
+void TPlayer::PlayRecord(const TEmfRecord& r)
+{
     TEmfMapping& mapping = FState.Mapping;
     switch (r.Type()) {
     case EMR_POLYBEZIER: DrawPolyRecord(r, TPoints::Int32, TFigure::Bezier, TStart::AtFirstPoint); break;
@@ -983,7 +1021,8 @@ void TPlayer::PlayRecord(const TEmfRecord& r) {
 
 }  // namespace
 
-void PlayEmf(const TEmfReader& reader, QPainter& painter, double left, double top, double width, double height) {
+void PlayEmf(const TEmfReader& reader, QPainter& painter, double left, double top, double width, double height)
+{
     painter.save();
     TPlayer(reader, painter, QRectF(left, top, width, height)).Play();
     painter.restore();

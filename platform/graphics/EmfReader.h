@@ -12,9 +12,9 @@ struct TEmfRect {
 
 // The fields of the header record that playing needs.
 struct TEmfHeader {
-    uint32_t Size = 0;       // bytes of the header record; the first record follows
-    TEmfRect Bounds;         // device pixels, inclusive
-    TEmfRect Frame;          // 0.01 mm, inclusive
+    uint32_t Size = 0;          // bytes of the header record; the first record follows
+    TEmfRect Bounds;            // device pixels, inclusive
+    TEmfRect Frame;             // 0.01 mm, inclusive
     int32_t DevicePixelsX = 0;  // reference device
     int32_t DevicePixelsY = 0;
     int32_t DeviceMmX = 0;

@@ -23,7 +23,8 @@ constexpr int LayoutPixelSize = 64;
 // outlines instead.
 constexpr double MaxCachedGlyphPixels = 1024;
 
-void DrawGlyphs(QPainter& painter, const QString& text) {
+void DrawGlyphs(QPainter& painter, const QString& text)
+{
     const QTransform& t = painter.transform();
     const double stretch = std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
     if (stretch * LayoutPixelSize <= MaxCachedGlyphPixels) {
@@ -35,7 +36,8 @@ void DrawGlyphs(QPainter& painter, const QString& text) {
     painter.fillPath(outline, painter.pen().color());
 }
 
-QFont MakeFont(const TEmfFont& f) {
+QFont MakeFont(const TEmfFont& f)
+{
     QFont font(QString::fromStdString(EmfFontFamily(f.FaceName)));
     font.setPixelSize(LayoutPixelSize);
     int weight = f.Weight <= 0 ? 400 : std::clamp(f.Weight, 100, 900);
@@ -49,11 +51,13 @@ QFont MakeFont(const TEmfFont& f) {
 
 }  // namespace
 
-std::string EmfFontFamily(const std::u16string& faceName) {
+std::string EmfFontFamily(const std::u16string& faceName)
+{
     return ResolveFontFamily(QString::fromUtf16(faceName.data(), qsizetype(faceName.size())).toStdString());
 }
 
-double DrawEmfText(QPainter& painter, const QTransform& toTarget, const TEmfTextRun& run) {
+double DrawEmfText(QPainter& painter, const QTransform& toTarget, const TEmfTextRun& run)
+{
     QFont font = MakeFont(run.Font);
     QFontMetricsF metrics(font);
 
@@ -80,8 +84,7 @@ double DrawEmfText(QPainter& painter, const QTransform& toTarget, const TEmfText
     double emHeight = run.Font.Height > 0 ? height * LayoutPixelSize / (metrics.ascent() + metrics.descent()) : height;
     double scale = emHeight / LayoutPixelSize;
     double xScale = scale;
-    if (run.Font.Width > 0 && metrics.averageCharWidth() > 0)
-        xScale = run.Font.Width / metrics.averageCharWidth();
+    if (run.Font.Width > 0 && metrics.averageCharWidth() > 0) xScale = run.Font.Width / metrics.averageCharWidth();
 
     QString text = QString::fromUtf16(run.Text.data(), qsizetype(run.Text.size()));
     double width = 0;

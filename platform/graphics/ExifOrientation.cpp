@@ -79,8 +79,7 @@ int ExifOrientation(const uint8_t* data, size_t size)
             ++at;
             continue;
         }
-        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA || (marker >= 0xD0 && marker <= 0xD7))
-            return AsStored;
+        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA || (marker >= 0xD0 && marker <= 0xD7)) return AsStored;
         const size_t length = BigEndian16(data + at + 2);
         if (length < 2 || length > size - at - 2) return AsStored;
         const uint8_t* body = data + at + 4;
@@ -110,14 +109,38 @@ namespace {
 void StoredPosition(int orientation, int width, int height, int x, int y, int& sx, int& sy)
 {
     switch (orientation) {
-    case 2: sx = width - 1 - x; sy = y; break;                // mirrored left to right
-    case 3: sx = width - 1 - x; sy = height - 1 - y; break;   // turned half round
-    case 4: sx = x; sy = height - 1 - y; break;               // mirrored top to bottom
-    case 5: sx = y; sy = x; break;                            // mirrored about the main diagonal
-    case 6: sx = y; sy = height - 1 - x; break;               // to be turned clockwise
-    case 7: sx = width - 1 - y; sy = height - 1 - x; break;   // mirrored about the other diagonal
-    case 8: sx = width - 1 - y; sy = x; break;                // to be turned anticlockwise
-    default: sx = x; sy = y; break;
+    case 2:
+        sx = width - 1 - x;
+        sy = y;
+        break;  // mirrored left to right
+    case 3:
+        sx = width - 1 - x;
+        sy = height - 1 - y;
+        break;  // turned half round
+    case 4:
+        sx = x;
+        sy = height - 1 - y;
+        break;  // mirrored top to bottom
+    case 5:
+        sx = y;
+        sy = x;
+        break;  // mirrored about the main diagonal
+    case 6:
+        sx = y;
+        sy = height - 1 - x;
+        break;  // to be turned clockwise
+    case 7:
+        sx = width - 1 - y;
+        sy = height - 1 - x;
+        break;  // mirrored about the other diagonal
+    case 8:
+        sx = width - 1 - y;
+        sy = x;
+        break;  // to be turned anticlockwise
+    default:
+        sx = x;
+        sy = y;
+        break;
     }
 }
 

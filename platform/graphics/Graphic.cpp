@@ -21,8 +21,7 @@ bool TGraphic::Equals(TGraphic* graphic)
     TMemoryStream theirs;
     WriteData(&mine);
     graphic->WriteData(&theirs);
-    return mine.Size() == theirs.Size() &&
-           std::equal(mine.Memory(), mine.Memory() + mine.Size(), theirs.Memory());
+    return mine.Size() == theirs.Size() && std::equal(mine.Memory(), mine.Memory() + mine.Size(), theirs.Memory());
 }
 
 HPALETTE TGraphic::GetPalette() const { return nullptr; }

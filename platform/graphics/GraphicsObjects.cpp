@@ -67,11 +67,26 @@ void TFont::Assign(TPersistent* source)
     TGraphicsObject::Assign(source);
 }
 
-void TFont::SetName(const String& name) { if (Store(FName, name)) Changed(); }
-void TFont::SetHeight(int height) { if (Store(FHeight, height)) Changed(); }
-void TFont::SetCharset(TFontCharset charset) { if (Store(FCharset, charset)) Changed(); }
-void TFont::SetColor(TColor color) { if (Store(FColor, color)) Changed(); }
-void TFont::SetStyle(TFontStyles style) { if (Store(FStyle, style)) Changed(); }
+void TFont::SetName(const String& name)
+{
+    if (Store(FName, name)) Changed();
+}
+void TFont::SetHeight(int height)
+{
+    if (Store(FHeight, height)) Changed();
+}
+void TFont::SetCharset(TFontCharset charset)
+{
+    if (Store(FCharset, charset)) Changed();
+}
+void TFont::SetColor(TColor color)
+{
+    if (Store(FColor, color)) Changed();
+}
+void TFont::SetStyle(TFontStyles style)
+{
+    if (Store(FStyle, style)) Changed();
+}
 
 // a * b / c rounded half away from zero, as the desktop's MulDiv.
 static int MulDiv(int a, int b, int c)
@@ -97,9 +112,18 @@ void TPen::Assign(TPersistent* source)
     TGraphicsObject::Assign(source);
 }
 
-void TPen::SetColor(TColor color) { if (Store(FColor, color)) Changed(); }
-void TPen::SetWidth(int width) { if (Store(FWidth, width < 1 ? 1 : width)) Changed(); }
-void TPen::SetStyle(TPenStyle style) { if (Store(FStyle, style)) Changed(); }
+void TPen::SetColor(TColor color)
+{
+    if (Store(FColor, color)) Changed();
+}
+void TPen::SetWidth(int width)
+{
+    if (Store(FWidth, width < 1 ? 1 : width)) Changed();
+}
+void TPen::SetStyle(TPenStyle style)
+{
+    if (Store(FStyle, style)) Changed();
+}
 
 void TBrush::Assign(TPersistent* source)
 {
@@ -113,5 +137,11 @@ void TBrush::Assign(TPersistent* source)
     TGraphicsObject::Assign(source);
 }
 
-void TBrush::SetColor(TColor color) { if (Store(FColor, color)) Changed(); }
-void TBrush::SetStyle(TBrushStyle style) { if (Store(FStyle, style)) Changed(); }
+void TBrush::SetColor(TColor color)
+{
+    if (Store(FColor, color)) Changed();
+}
+void TBrush::SetStyle(TBrushStyle style)
+{
+    if (Store(FStyle, style)) Changed();
+}

@@ -18,10 +18,7 @@ using THandle = std::uintptr_t;
 // colour (clSystemColor | index) that ColorToRGB resolves.
 using TColor = int32_t;
 
-constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b)
-{
-    return static_cast<TColor>(r | (g << 8) | (b << 16));
-}
+constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) { return static_cast<TColor>(r | (g << 8) | (b << 16)); }
 constexpr uint8_t GetRValue(TColor c) { return static_cast<uint8_t>(c & 0xFF); }
 constexpr uint8_t GetGValue(TColor c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
 constexpr uint8_t GetBValue(TColor c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
@@ -96,10 +93,7 @@ struct TRect {
     int Width() const { return Right - Left; }
     int Height() const { return Bottom - Top; }
     bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-    bool Contains(const TPoint& p) const
-    {
-        return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom;
-    }
+    bool Contains(const TPoint& p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
     bool Intersects(const TRect& o) const
     {
         return Left < o.Right && o.Left < Right && Top < o.Bottom && o.Top < Bottom;
@@ -113,10 +107,7 @@ struct TRect {
 
 inline TPoint Point(int x, int y) { return TPoint{x, y}; }
 inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
-inline TRect Bounds(int left, int top, int width, int height)
-{
-    return TRect{left, top, left + width, top + height};
-}
+inline TRect Bounds(int left, int top, int width, int height) { return TRect{left, top, left + width, top + height}; }
 
 // ---------------------------------------------------------------- fonts, pens, brushes
 
@@ -145,8 +136,16 @@ public:
         for (TFontStyle s : styles) *this << s;
     }
     bool Contains(TFontStyle s) const { return (FBits & Bit(s)) != 0; }
-    TFontStyles& operator<<(TFontStyle s) { FBits |= Bit(s); return *this; }
-    TFontStyles& operator>>(TFontStyle s) { FBits &= ~Bit(s); return *this; }
+    TFontStyles& operator<<(TFontStyle s)
+    {
+        FBits |= Bit(s);
+        return *this;
+    }
+    TFontStyles& operator>>(TFontStyle s)
+    {
+        FBits &= ~Bit(s);
+        return *this;
+    }
     bool Empty() const { return FBits == 0; }
     bool operator==(const TFontStyles& o) const { return FBits == o.FBits; }
     bool operator!=(const TFontStyles& o) const { return FBits != o.FBits; }

@@ -7,13 +7,9 @@
 TJPEGDefaults JPEGDefaults;
 
 TJPEGImage::TJPEGImage()
-    : FCompressionQuality(JPEGDefaults.CompressionQuality),
-      FGrayscale(JPEGDefaults.Grayscale),
-      FProgressiveEncoding(JPEGDefaults.ProgressiveEncoding),
-      FPerformance(JPEGDefaults.Performance),
-      FScale(JPEGDefaults.Scale),
-      FSmoothing(JPEGDefaults.Smoothing),
-      FPixelFormat(JPEGDefaults.PixelFormat)
+    : FCompressionQuality(JPEGDefaults.CompressionQuality), FGrayscale(JPEGDefaults.Grayscale),
+      FProgressiveEncoding(JPEGDefaults.ProgressiveEncoding), FPerformance(JPEGDefaults.Performance),
+      FScale(JPEGDefaults.Scale), FSmoothing(JPEGDefaults.Smoothing), FPixelFormat(JPEGDefaults.PixelFormat)
 {
 }
 

@@ -25,9 +25,9 @@ extern TJPEGDefaults JPEGDefaults;
 
 // A JPEG picture. It keeps the compressed bytes as they were loaded, or a
 // bitmap given with Assign until something needs the bytes (JPEGNeeded,
-// SaveToStream); images assigned from one another share the bytes. Drawing decodes once at the current Scale, Performance,
-// PixelFormat, Grayscale and Smoothing, and keeps the result until one of
-// them changes. Registered with TPicture for .jpg and .jpeg.
+// SaveToStream); images assigned from one another share the bytes. Drawing decodes once at the current Scale,
+// Performance, PixelFormat, Grayscale and Smoothing, and keeps the result until one of them changes. Registered with
+// TPicture for .jpg and .jpeg.
 class TJPEGImage : public TGraphic {
 public:
     TJPEGImage();

@@ -13,10 +13,7 @@ TJpegErrors& ErrorsOf(j_common_ptr cinfo) { return *reinterpret_cast<TJpegErrors
 
 // Warnings about corrupt data are not fatal (missing parts decode grey);
 // keep the last one instead of printing it.
-void OutputMessage(j_common_ptr cinfo)
-{
-    cinfo->err->format_message(cinfo, ErrorsOf(cinfo).Warning);
-}
+void OutputMessage(j_common_ptr cinfo) { cinfo->err->format_message(cinfo, ErrorsOf(cinfo).Warning); }
 
 }  // namespace
 

@@ -5,8 +5,8 @@
 // The largest picture any reader or bitmap accepts: what a 32-bit process
 // could hold. Every image reader (BMP, JPEG, PNG, EMF) and TBitmap size their
 // pixel memory through the two checked functions below, before allocating.
-constexpr int64_t MaxImageSide = 65535;                   // pixels a side
-constexpr int64_t MaxImageBytes = int64_t(1) << 30;       // 1 GiB of pixels
+constexpr int64_t MaxImageSide = 65535;              // pixels a side
+constexpr int64_t MaxImageBytes = int64_t(1) << 30;  // 1 GiB of pixels
 
 // Bytes of one row of `width` pixels at `bitsPerPixel` bits, rounded up to a
 // multiple of 4 as bitmap rows are. Raises EInvalidGraphic when width is

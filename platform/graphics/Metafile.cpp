@@ -13,7 +13,8 @@
 namespace {
 
 // Pixels of one side of the frame: round(frame * pixels / (100 * mm)).
-int64_t SidePixels(int32_t low, int32_t high, int32_t devicePixels, int32_t deviceMm) {
+int64_t SidePixels(int32_t low, int32_t high, int32_t devicePixels, int32_t deviceMm)
+{
     int64_t frame = int64_t(high) - low + 1;  // 0.01 mm, edges inclusive
     if (frame <= 0) return 1;
     int64_t numerator = devicePixels > 0 && deviceMm > 0 ? devicePixels : 96;
@@ -30,7 +31,8 @@ TMetafile::~TMetafile() = default;
 
 TGraphic* TMetafile::Create() const { return new TMetafile; }
 
-void TMetafile::Assign(TPersistent* source) {
+void TMetafile::Assign(TPersistent* source)
+{
     if (auto* other = dynamic_cast<TMetafile*>(source)) {
         FReader = other->FReader;
         FWidth = other->FWidth;
@@ -41,24 +43,28 @@ void TMetafile::Assign(TPersistent* source) {
     TGraphic::Assign(source);
 }
 
-void TMetafile::Draw(TCanvas* canvas, const TRect& rect) {
+void TMetafile::Draw(TCanvas* canvas, const TRect& rect)
+{
     if (!FReader || rect.IsEmpty()) return;
     PlayEmf(*FReader, *canvas->Handle(), rect.Left, rect.Top, rect.Width(), rect.Height());
 }
 
-void TMetafile::SetWidth(int width) {
+void TMetafile::SetWidth(int width)
+{
     if (width == FWidth) return;
     FWidth = width;
     Changed(this);
 }
 
-void TMetafile::SetHeight(int height) {
+void TMetafile::SetHeight(int height)
+{
     if (height == FHeight) return;
     FHeight = height;
     Changed(this);
 }
 
-void TMetafile::LoadFromStream(TStream* stream) {
+void TMetafile::LoadFromStream(TStream* stream)
+{
     int64_t size = std::max<int64_t>(stream->Size() - stream->Position(), 0);
     // Other data is refused on its first bytes, before the rest is read.
     const int64_t probe = TEmfReader::MinHeaderSize;
@@ -80,7 +86,8 @@ void TMetafile::LoadFromStream(TStream* stream) {
     Changed(this);
 }
 
-void TMetafile::SaveToStream(TStream* stream) {
+void TMetafile::SaveToStream(TStream* stream)
+{
     if (!FReader) return;
     const std::vector<uint8_t>& bytes = FReader->Bytes();
     stream->WriteBuffer(bytes.data(), int64_t(bytes.size()));

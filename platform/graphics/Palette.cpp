@@ -25,10 +25,7 @@ unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, PAL
     return static_cast<unsigned>(copied);
 }
 
-HPALETTE CopyPalette(HPALETTE palette)
-{
-    return palette ? new TPaletteObject{palette->Entries} : nullptr;
-}
+HPALETTE CopyPalette(HPALETTE palette) { return palette ? new TPaletteObject{palette->Entries} : nullptr; }
 
 bool DeleteObject(HPALETTE palette)
 {

@@ -45,8 +45,7 @@ const TFileFormat* FindFileFormat(const String& extension)
 
 }  // namespace
 
-void TPicture::RegisterFileFormat(const String& extension, const String& description,
-                                  TGraphicFactory factory)
+void TPicture::RegisterFileFormat(const String& extension, const String& description, TGraphicFactory factory)
 {
     const String key = NormalExtension(extension);
     for (TFileFormat& format : FileFormats()) {

@@ -53,8 +53,7 @@ public:
     // File", [] () -> TGraphic* { return new TJPEGImage; }). Calling it from a
     // static object in the class's own .cpp is safe: the table is built on
     // first use.
-    static void RegisterFileFormat(const String& extension, const String& description,
-                                   TGraphicFactory factory);
+    static void RegisterFileFormat(const String& extension, const String& description, TGraphicFactory factory);
     // The description of a registered extension, or an empty text.
     static String FileFormatDescription(const String& extension);
 

@@ -5,18 +5,16 @@
 std::vector<TColor> DefaultColorTable(TPixelFormat format)
 {
     switch (format) {
-    case pf1bit:
-        return {clBlack, clWhite};
+    case pf1bit: return {clBlack, clWhite};
     case pf4bit:
-        return {clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clSilver,
-                clGray, clRed, clLime, clYellow, clBlue, clFuchsia, clAqua, clWhite};
+        return {clBlack, clMaroon, clGreen, clOlive,  clNavy, clPurple,  clTeal, clSilver,
+                clGray,  clRed,    clLime,  clYellow, clBlue, clFuchsia, clAqua, clWhite};
     case pf8bit: {
         std::vector<TColor> grey(256);
         for (int i = 0; i < 256; ++i) grey[i] = RGB(i, i, i);
         return grey;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -31,20 +29,14 @@ TPixelCodec::TPixelCodec(TPixelFormat format, HPALETTE palette)
 }
 
 // Channels of 5 and 6 bits widen to 8 with rounding, so that 31 gives 255.
-static uint8_t Widen(unsigned value, unsigned max)
-{
-    return static_cast<uint8_t>((value * 255 + max / 2) / max);
-}
+static uint8_t Widen(unsigned value, unsigned max) { return static_cast<uint8_t>((value * 255 + max / 2) / max); }
 
 TColor TPixelCodec::Read(const uint8_t* row, int x) const
 {
     switch (FFormat) {
-    case pf1bit:
-        return FTable[(row[x >> 3] >> (7 - (x & 7))) & 1];
-    case pf4bit:
-        return FTable[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
-    case pf8bit:
-        return FTable[row[x]];
+    case pf1bit: return FTable[(row[x >> 3] >> (7 - (x & 7))) & 1];
+    case pf4bit: return FTable[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
+    case pf8bit: return FTable[row[x]];
     case pf15bit: {
         const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
         return RGB(Widen((v >> 10) & 31, 31), Widen((v >> 5) & 31, 31), Widen(v & 31, 31));
@@ -53,13 +45,10 @@ TColor TPixelCodec::Read(const uint8_t* row, int x) const
         const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
         return RGB(Widen((v >> 11) & 31, 31), Widen((v >> 5) & 63, 63), Widen(v & 31, 31));
     }
-    case pf24bit:
-        return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case pf24bit: return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
     case pf32bit:
-    case pfDevice:
-        return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-    case pfCustom:
-        break;
+    case pfDevice: return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+    case pfCustom: break;
     }
     return clNone;
 }
@@ -69,16 +58,12 @@ uint32_t TPixelCodec::Encode(TColor color) const
     const TColor rgb = ColorToRGB(color) & 0xFFFFFF;
     const unsigned r = GetRValue(rgb), g = GetGValue(rgb), b = GetBValue(rgb);
     switch (FFormat) {
-    case pf15bit:
-        return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-    case pf16bit:
-        return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+    case pf15bit: return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+    case pf16bit: return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
     case pf24bit:
     case pf32bit:
-    case pfDevice:
-        return b | (g << 8) | (r << 16);
-    default:
-        break;
+    case pfDevice: return b | (g << 8) | (r << 16);
+    default: break;
     }
     // Conversions ask for the same colour many times in a row.
     if (rgb == FLastColor) return FLastValue;
@@ -114,9 +99,7 @@ void TPixelCodec::Write(uint8_t* row, int x, uint32_t value) const
                        : static_cast<uint8_t>((byte & 0x0F) | ((value & 0xF) << 4));
         break;
     }
-    case pf8bit:
-        row[x] = static_cast<uint8_t>(value);
-        break;
+    case pf8bit: row[x] = static_cast<uint8_t>(value); break;
     case pf15bit:
     case pf16bit:
         row[2 * x] = static_cast<uint8_t>(value);
@@ -134,7 +117,6 @@ void TPixelCodec::Write(uint8_t* row, int x, uint32_t value) const
         row[4 * x + 2] = static_cast<uint8_t>(value >> 16);
         row[4 * x + 3] = 0;
         break;
-    case pfCustom:
-        break;
+    case pfCustom: break;
     }
 }

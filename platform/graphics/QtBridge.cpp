@@ -18,15 +18,9 @@ const struct {
     const char* Face;
     const char* Family;
 } Substitutes[] = {
-    {MSPGothicFontName, "IPAPGothic"},
-    {"Tahoma", "DejaVu Sans"},
-    {"MS Sans Serif", "DejaVu Sans"},
-    {"Arial", "Liberation Sans"},
-    {"Helvetica", "Liberation Sans"},
-    {"Times New Roman", "Liberation Serif"},
-    {"Times", "Liberation Serif"},
-    {"Courier New", "Liberation Mono"},
-    {"Courier", "Liberation Mono"},
+    {MSPGothicFontName, "IPAPGothic"}, {"Tahoma", "DejaVu Sans"},          {"MS Sans Serif", "DejaVu Sans"},
+    {"Arial", "Liberation Sans"},      {"Helvetica", "Liberation Sans"},   {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},     {"Courier New", "Liberation Mono"}, {"Courier", "Liberation Mono"},
 };
 
 // For a face that is neither a classic one nor installed.

@@ -23,14 +23,12 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
 TApplication::~TApplication()
 {
     // The forms and controls go while the windowing system still runs.
-    while (ComponentCount() > 0)
-        delete Components(ComponentCount() - 1);
+    while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
 }
 
 void TApplication::Initialize()
 {
-    if (QCoreApplication::instance() != nullptr)
-        return;
+    if (QCoreApplication::instance() != nullptr) return;
     auto* app = new QApplication(QtArgc, QtArgv);
     // Run ends with the main form, not with the last window.
     app->setQuitOnLastWindowClosed(false);
@@ -39,10 +37,8 @@ void TApplication::Initialize()
 void TApplication::Run()
 {
     Initialize();
-    if (FMainForm != nullptr)
-        FShowMainForm();
-    if (FTerminated)
-        return;
+    if (FMainForm != nullptr) FShowMainForm();
+    if (FTerminated) return;
     QEventLoop loop;
     FLoop = &loop;
     loop.exec();
@@ -52,8 +48,7 @@ void TApplication::Run()
 void TApplication::Terminate()
 {
     FTerminated = true;
-    if (FLoop != nullptr)
-        FLoop->quit();
+    if (FLoop != nullptr) FLoop->quit();
 }
 
 void TApplication::ProcessMessages()
@@ -98,10 +93,9 @@ void TApplication::ShowException(const Exception& e)
 {
     Initialize();
     String text = e.Message();
-    if (!text.empty() && text.back() != '.')
-        text += '.';
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()),
-                    QString::fromStdString(text), QMessageBox::Ok);
+    if (!text.empty() && text.back() != '.') text += '.';
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()), QString::fromStdString(text),
+                    QMessageBox::Ok);
     box.exec();
 }
 

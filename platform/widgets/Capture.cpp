@@ -17,21 +17,19 @@ UINT MessageOf(const QMouseEvent* event)
 {
     const Qt::MouseButton button = event->button();
     switch (event->type()) {
-    case QEvent::MouseMove:
-        return WM_MOUSEMOVE;
+    case QEvent::MouseMove: return WM_MOUSEMOVE;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        return button == Qt::LeftButton    ? WM_LBUTTONDOWN
-               : button == Qt::RightButton ? WM_RBUTTONDOWN
+        return button == Qt::LeftButton     ? WM_LBUTTONDOWN
+               : button == Qt::RightButton  ? WM_RBUTTONDOWN
                : button == Qt::MiddleButton ? WM_MBUTTONDOWN
                                             : 0;
     case QEvent::MouseButtonRelease:
-        return button == Qt::LeftButton    ? WM_LBUTTONUP
-               : button == Qt::RightButton ? WM_RBUTTONUP
+        return button == Qt::LeftButton     ? WM_LBUTTONUP
+               : button == Qt::RightButton  ? WM_RBUTTONUP
                : button == Qt::MiddleButton ? WM_MBUTTONUP
                                             : 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -62,8 +60,7 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (!object->isWidgetType())
-            return false;
+        if (!object->isWidgetType()) return false;
         switch (event->type()) {
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress:
@@ -72,22 +69,18 @@ protected:
             const auto* mouse = static_cast<QMouseEvent*>(event);
             const QPoint global = mouse->globalPosition().toPoint();
             CursorPos = Point(global.x(), global.y());
-            if (Capture == 0)
-                return false;
+            if (Capture == 0) return false;
             const UINT msg = MessageOf(mouse);
-            if (msg != 0)
-                Deliver(msg, KeysOf(mouse), MakeLParam(global.x(), global.y()));
+            if (msg != 0) Deliver(msg, KeysOf(mouse), MakeLParam(global.x(), global.y()));
             event->accept();
             return true;
         }
         case QEvent::KeyPress:
-            if (Capture == 0 || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
-                return false;
+            if (Capture == 0 || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
             Deliver(WM_KEYDOWN, VK_ESCAPE, 0);
             event->accept();
             return true;
-        default:
-            return false;
+        default: return false;
         }
     }
 };
@@ -97,8 +90,7 @@ protected:
 void WatchMouse()
 {
     static bool watching = false;
-    if (watching)
-        return;
+    if (watching) return;
     qApp->installEventFilter(new TMouseWatch(qApp));
     watching = true;
 }

@@ -29,8 +29,7 @@ void TProgressBar::SetMax(int max)
 void TProgressBar::SetPosition(int position)
 {
     position = std::clamp(position, FMin, FMax);
-    if (position == FPosition)
-        return;
+    if (position == FPosition) return;
     FPosition = position;
     Invalidate();
 }
@@ -38,8 +37,7 @@ void TProgressBar::SetPosition(int position)
 void TProgressBar::StepIt()
 {
     int next = FPosition + FStep;
-    if (next > FMax)
-        next = FMin + (next - FMax);
+    if (next > FMax) next = FMin + (next - FMax);
     SetPosition(next);
 }
 
@@ -54,8 +52,7 @@ void TProgressBar::Paint()
     brush->SetColor(clBtnFace);
     canvas->FillRect(inside);
     if (FMax > FMin && !inside.IsEmpty()) {
-        const int filled = static_cast<int>(static_cast<int64_t>(inside.Width()) *
-                                            (FPosition - FMin) / (FMax - FMin));
+        const int filled = static_cast<int>(static_cast<int64_t>(inside.Width()) * (FPosition - FMin) / (FMax - FMin));
         brush->SetColor(clHighlight);
         canvas->FillRect(Rect(inside.Left, inside.Top, inside.Left + filled, inside.Bottom));
     }

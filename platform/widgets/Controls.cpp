@@ -17,10 +17,7 @@
 // mouse events into the control's notifications.
 class TControlWidget : public QWidget {
 public:
-    explicit TControlWidget(TControl* control) : FControl(control)
-    {
-        setMouseTracking(true);
-    }
+    explicit TControlWidget(TControl* control) : FControl(control) { setMouseTracking(true); }
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -55,12 +52,10 @@ protected:
     {
         event->accept();
         TMouseButton button;
-        if (!ButtonOf(event->button(), button))
-            return;
+        if (!ButtonOf(event->button(), button)) return;
         const QPoint p = event->position().toPoint();
         TControl* target = Receiver(p);
-        if (event->buttons() == Qt::NoButton)
-            FPressed.reset();
+        if (event->buttons() == Qt::NoButton) FPressed.reset();
         const TPoint at = Local(target, p);
         Application->CallHandler(target, [&] { target->HandleMouseUp(button, ShiftOf(event), at.X, at.Y); });
     }
@@ -83,8 +78,7 @@ private:
         // control under the mouse, never to its parent.
         event->accept();
         TMouseButton button;
-        if (!ButtonOf(event->button(), button))
-            return;
+        if (!ButtonOf(event->button(), button)) return;
         const QPoint p = event->position().toPoint();
         TControl* target = Receiver(p);
         FPressed = TPressed{target, target->Lifetime()};
@@ -97,18 +91,15 @@ private:
     // the point, or the window's own control.
     TControl* Receiver(const QPoint& p) const
     {
-        if (FPressed && !FPressed->Alive.expired())
-            return FPressed->Control;
+        if (FPressed && !FPressed->Alive.expired()) return FPressed->Control;
         if (auto* parent = dynamic_cast<TWinControl*>(FControl))
-            if (TControl* graphic = parent->GraphicControlAt(Point(p.x(), p.y())))
-                return graphic;
+            if (TControl* graphic = parent->GraphicControlAt(Point(p.x(), p.y()))) return graphic;
         return FControl;
     }
 
     TPoint Local(const TControl* target, const QPoint& p) const
     {
-        if (target == FControl)
-            return Point(p.x(), p.y());
+        if (target == FControl) return Point(p.x(), p.y());
         return Point(p.x() - target->Left(), p.y() - target->Top());
     }
 
@@ -150,8 +141,7 @@ QWidget* NewControlWidget(TControl* control) { return new TControlWidget(control
 TControl* ControlOfWidget(QWidget* widget)
 {
     for (; widget != nullptr; widget = widget->parentWidget())
-        if (auto* window = dynamic_cast<TControlWidget*>(widget))
-            return window->FControl;
+        if (auto* window = dynamic_cast<TControlWidget*>(widget)) return window->FControl;
     return nullptr;
 }
 
@@ -161,8 +151,7 @@ void (*ControlDestroyed)(TControl* control) = nullptr;
 
 TWinControl* ParentOrRaise(TWinControl* parent)
 {
-    if (parent == nullptr)
-        throw EInvalidOperation("A graphic control without a parent has no place on the screen.");
+    if (parent == nullptr) throw EInvalidOperation("A graphic control without a parent has no place on the screen.");
     return parent;
 }
 
@@ -178,10 +167,8 @@ TControl::TControl(TComponent* owner, TGraphicTag) : TComponent(owner), FGraphic
 
 TControl::~TControl()
 {
-    if (ControlDestroyed != nullptr)
-        ControlDestroyed(this);
-    if (FParent != nullptr)
-        FParent->RemoveControl(this);
+    if (ControlDestroyed != nullptr) ControlDestroyed(this);
+    if (FParent != nullptr) FParent->RemoveControl(this);
     delete FWidget;
 }
 
@@ -196,8 +183,7 @@ TFont* TControl::Font() const
         }
         auto* self = const_cast<TControl*>(this);
         FFont->SetOnChange([self](TObject*) {
-            if (!self->FTakingParentFont)
-                self->FParentFont = false;
+            if (!self->FTakingParentFont) self->FParentFont = false;
             self->FontChanged();
         });
     }
@@ -206,8 +192,7 @@ TFont* TControl::Font() const
 
 TCanvas* TControl::Canvas() const
 {
-    if (FCanvas == nullptr)
-        FCanvas = std::make_unique<TCanvas>();
+    if (FCanvas == nullptr) FCanvas = std::make_unique<TCanvas>();
     return FCanvas.get();
 }
 
@@ -215,14 +200,12 @@ QWidget* TControl::CreateWidget() { return new TControlWidget(this); }
 
 QWidget* TControl::Widget()
 {
-    if (FGraphic)
-        throw EInvalidOperation("A graphic control has no window of its own.");
+    if (FGraphic) throw EInvalidOperation("A graphic control has no window of its own.");
     if (FWidget == nullptr) {
         Application->Initialize();
         WatchMouse();
         FWidget = CreateWidget();
-        if (FParent != nullptr)
-            FWidget->setParent(FParent->ClientWidget());
+        if (FParent != nullptr) FWidget->setParent(FParent->ClientWidget());
         ApplyBounds();
         FWidget->setEnabled(FEnabled);
         ApplyVisibility();
@@ -234,23 +217,19 @@ HWND TControl::Handle() { return reinterpret_cast<HWND>(Widget()); }
 
 void TControl::SetParent(TWinControl* parent)
 {
-    if (parent == FParent)
-        return;
+    if (parent == FParent) return;
     for (TControl* p = parent; p != nullptr; p = p->FParent)
-        if (p == this)
-            throw EInvalidOperation("A control cannot be its own parent.");
+        if (p == this) throw EInvalidOperation("A control cannot be its own parent.");
     if (FParent != nullptr) {
         InvalidateInParent();
         FParent->RemoveControl(this);
     }
     FParent = parent;
     if (parent == nullptr) {
-        if (FWidget != nullptr)
-            FWidget->setParent(nullptr);
+        if (FWidget != nullptr) FWidget->setParent(nullptr);
         return;
     }
-    if (!FGraphic)
-        Widget()->setParent(parent->ClientWidget());
+    if (!FGraphic) Widget()->setParent(parent->ClientWidget());
     ApplyBounds();
     ApplyVisibility();
     ParentColorChanged();
@@ -260,8 +239,7 @@ void TControl::SetParent(TWinControl* parent)
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
-    if (left == FLeft && top == FTop && width == FWidth && height == FHeight)
-        return;
+    if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
     const bool resized = width != FWidth || height != FHeight;
     InvalidateInParent();
     FLeft = left;
@@ -269,8 +247,7 @@ void TControl::SetBounds(int left, int top, int width, int height)
     FWidth = width;
     FHeight = height;
     ApplyBounds();
-    if (resized)
-        Resize();
+    if (resized) Resize();
     NotifyParent();
 }
 
@@ -278,8 +255,7 @@ void TControl::SetBounds(int left, int top, int width, int height)
 void TControl::ApplyBounds()
 {
     InvalidateInParent();
-    if (FWidget == nullptr)
-        return;
+    if (FWidget == nullptr) return;
     if (IsTopLevel()) {
         FWidget->move(FLeft, FTop);
         FWidget->resize(FWidth, FHeight);
@@ -295,14 +271,12 @@ void TControl::BoundsChangedBySystem(int left, int top, int width, int height)
     FTop = top;
     FWidth = width;
     FHeight = height;
-    if (resized)
-        Resize();
+    if (resized) Resize();
 }
 
 TPoint TControl::ClientToScreen(const TPoint& point)
 {
-    if (FGraphic)
-        return ParentOrRaise(FParent)->ClientToScreen(Point(point.X + FLeft, point.Y + FTop));
+    if (FGraphic) return ParentOrRaise(FParent)->ClientToScreen(Point(point.X + FLeft, point.Y + FTop));
     const QPoint p = ClientWidget()->mapToGlobal(QPoint(point.X, point.Y));
     return Point(p.x(), p.y());
 }
@@ -319,8 +293,7 @@ TPoint TControl::ScreenToClient(const TPoint& point)
 
 void TControl::SetVisible(bool visible)
 {
-    if (visible == FVisible)
-        return;
+    if (visible == FVisible) return;
     FVisible = visible;
     ApplyVisibility();
     NotifyParent();
@@ -329,41 +302,34 @@ void TControl::SetVisible(bool visible)
 void TControl::ApplyVisibility()
 {
     InvalidateInParent();
-    if (FWidget != nullptr)
-        FWidget->setVisible(FVisible && (FParent != nullptr || IsTopLevel()));
+    if (FWidget != nullptr) FWidget->setVisible(FVisible && (FParent != nullptr || IsTopLevel()));
 }
 
 bool TControl::Showing() const
 {
-    if (!FVisible)
-        return false;
-    if (FParent != nullptr)
-        return FParent->Showing();
+    if (!FVisible) return false;
+    if (FParent != nullptr) return FParent->Showing();
     return IsTopLevel() && FWidget != nullptr && FWidget->isVisible();
 }
 
 void TControl::SetEnabled(bool enabled)
 {
     FEnabled = enabled;
-    if (FWidget != nullptr)
-        FWidget->setEnabled(enabled);
+    if (FWidget != nullptr) FWidget->setEnabled(enabled);
 }
 
 void TControl::SetAlign(TAlign align)
 {
-    if (align == FAlign)
-        return;
+    if (align == FAlign) return;
     FAlign = align;
-    if (FParent != nullptr)
-        FParent->AlignChanged(this);
+    if (FParent != nullptr) FParent->AlignChanged(this);
     NotifyParent();
 }
 
 void TControl::SetColor(TColor color)
 {
     FParentColor = false;
-    if (color == FColor)
-        return;
+    if (color == FColor) return;
     FColor = color;
     ColorChanged();
 }
@@ -391,8 +357,7 @@ void TControl::SetParentFont(bool parentFont)
 // A font not made yet is made from the parent's when first read.
 void TControl::ParentFontChanged()
 {
-    if (!FParentFont || FParent == nullptr || FFont == nullptr)
-        return;
+    if (!FParentFont || FParent == nullptr || FFont == nullptr) return;
     FTakingParentFont = true;
     FFont->Assign(FParent->Font());
     FTakingParentFont = false;
@@ -400,8 +365,7 @@ void TControl::ParentFontChanged()
 
 void TControl::SetText(const String& text)
 {
-    if (text == FText)
-        return;
+    if (text == FText) return;
     FText = text;
     TextChanged();
 }
@@ -411,15 +375,13 @@ void TControl::SetHint(const String& hint) { FHint = hint; }
 void TControl::Invalidate()
 {
     InvalidateInParent();
-    if (FWidget != nullptr)
-        FWidget->update();
+    if (FWidget != nullptr) FWidget->update();
 }
 
 void TControl::Update()
 {
     if (FGraphic) {
-        if (FParent != nullptr)
-            FParent->Update();
+        if (FParent != nullptr) FParent->Update();
         return;
     }
     if (FWidget != nullptr && FWidget->isVisible()) {
@@ -430,11 +392,9 @@ void TControl::Update()
 
 void TControl::InvalidateInParent()
 {
-    if (!FGraphic || FParent == nullptr || !FParent->HandleAllocated())
-        return;
+    if (!FGraphic || FParent == nullptr || !FParent->HandleAllocated()) return;
     QWidget* area = FParent->ClientWidget();
-    if (area->isVisible())
-        area->update(FLeft, FTop, FWidth, FHeight);
+    if (area->isVisible()) area->update(FLeft, FTop, FWidth, FHeight);
 }
 
 void TControl::RepaintControl()
@@ -460,32 +420,27 @@ void TControl::Paint() {}
 
 void TControl::Click()
 {
-    if (OnClick)
-        OnClick(this);
+    if (OnClick) OnClick(this);
 }
 
 void TControl::DblClick()
 {
-    if (OnDblClick)
-        OnDblClick(this);
+    if (OnDblClick) OnDblClick(this);
 }
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
-    if (OnMouseDown)
-        OnMouseDown(this, button, shift, x, y);
+    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
 }
 
 void TControl::MouseMove(TShiftState shift, int x, int y)
 {
-    if (OnMouseMove)
-        OnMouseMove(this, shift, x, y);
+    if (OnMouseMove) OnMouseMove(this, shift, x, y);
 }
 
 void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
-    if (OnMouseUp)
-        OnMouseUp(this, button, shift, x, y);
+    if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
 }
 
 void TControl::DragOver(TObject* source, int x, int y, TDragState state, bool& accept)
@@ -499,14 +454,12 @@ void TControl::DragOver(TObject* source, int x, int y, TDragState state, bool& a
 
 void TControl::DragDrop(TObject* source, int x, int y)
 {
-    if (OnDragDrop)
-        OnDragDrop(this, source, x, y);
+    if (OnDragDrop) OnDragDrop(this, source, x, y);
 }
 
 void TControl::EndDrag(TObject* target, int x, int y)
 {
-    if (OnEndDrag)
-        OnEndDrag(this, target, x, y);
+    if (OnEndDrag) OnEndDrag(this, target, x, y);
 }
 
 // A left press arms the click; the release fires it when it comes back
@@ -519,13 +472,11 @@ void TControl::HandleMouseDown(TMouseButton button, TShiftState shift, int x, in
     const std::weak_ptr<const bool> alive = FLifetime;
     if (dbl) {
         shift << ssDouble;
-        if (button == mbLeft)
-            DblClick();
+        if (button == mbLeft) DblClick();
     } else if (button == mbLeft) {
         FClicked = true;
     }
-    if (alive.expired())
-        return;
+    if (alive.expired()) return;
     MouseDown(button, shift, x, y);
 }
 
@@ -534,18 +485,15 @@ void TControl::HandleMouseUp(TMouseButton button, TShiftState shift, int x, int 
     const std::weak_ptr<const bool> alive = FLifetime;
     if (button == mbLeft && FClicked) {
         FClicked = false;
-        if (ClientRect().Contains(Point(x, y)))
-            Click();
+        if (ClientRect().Contains(Point(x, y))) Click();
     }
-    if (alive.expired())
-        return;
+    if (alive.expired()) return;
     MouseUp(button, shift, x, y);
 }
 
 void TControl::NotifyParent()
 {
-    if (FParent != nullptr)
-        FParent->ControlsChanged();
+    if (FParent != nullptr) FParent->ControlsChanged();
 }
 
 // ---------------------------------------------------------------- TWinControl
@@ -555,8 +503,7 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 TWinControl::~TWinControl()
 {
     FDestroying = true;
-    while (!FControls.empty())
-        delete FControls.back();
+    while (!FControls.empty()) delete FControls.back();
 }
 
 TControl* TWinControl::Controls(int index) const
@@ -569,8 +516,7 @@ TControl* TWinControl::Controls(int index) const
 void TWinControl::InsertControl(TControl* control)
 {
     FControls.push_back(control);
-    if (!control->HasWindow())
-        FGraphicControls.push_back(control);
+    if (!control->HasWindow()) FGraphicControls.push_back(control);
     AlignChanged(control);
     ControlInserted(control);
 }
@@ -579,22 +525,19 @@ void TWinControl::InsertControl(TControl* control)
 void TWinControl::RemoveControl(TControl* control)
 {
     const auto it = std::find(FControls.rbegin(), FControls.rend(), control);
-    if (it == FControls.rend())
-        return;
+    if (it == FControls.rend()) return;
     FControls.erase(std::next(it).base());
     FClientAligned.erase(std::remove(FClientAligned.begin(), FClientAligned.end(), control), FClientAligned.end());
     FGraphicControls.erase(std::remove(FGraphicControls.begin(), FGraphicControls.end(), control),
                            FGraphicControls.end());
     control->FParent = nullptr;
-    if (!FDestroying)
-        ControlsChanged();
+    if (!FDestroying) ControlsChanged();
 }
 
 void TWinControl::AlignChanged(TControl* control)
 {
     FClientAligned.erase(std::remove(FClientAligned.begin(), FClientAligned.end(), control), FClientAligned.end());
-    if (control->Align() == alClient)
-        FClientAligned.push_back(control);
+    if (control->Align() == alClient) FClientAligned.push_back(control);
 }
 
 void TWinControl::ControlsChanged() { AlignControls(); }
@@ -602,8 +545,7 @@ void TWinControl::ControlsChanged() { AlignControls(); }
 TControl* TWinControl::GraphicControlAt(const TPoint& point) const
 {
     for (auto it = FGraphicControls.rbegin(); it != FGraphicControls.rend(); ++it)
-        if ((*it)->Visible() && (*it)->BoundsRect().Contains(point))
-            return *it;
+        if ((*it)->Visible() && (*it)->BoundsRect().Contains(point)) return *it;
     return nullptr;
 }
 
@@ -611,8 +553,7 @@ void TWinControl::PaintGraphicControls(QPainter* painter, const TRect& area)
 {
     for (TControl* control : FGraphicControls) {
         const TRect bounds = control->BoundsRect();
-        if (!control->Visible() || bounds.IsEmpty() || !bounds.Intersects(area))
-            continue;
+        if (!control->Visible() || bounds.IsEmpty() || !bounds.Intersects(area)) continue;
         painter->save();
         painter->translate(bounds.Left, bounds.Top);
         painter->setClipRect(0, 0, bounds.Width(), bounds.Height(), Qt::IntersectClip);
@@ -632,8 +573,7 @@ void TWinControl::AlignControls()
 {
     // A copy: placing a control may change the list.
     const std::vector<TControl*> aligned = FClientAligned;
-    for (TControl* control : aligned)
-        control->SetBounds(0, 0, ClientWidth(), ClientHeight());
+    for (TControl* control : aligned) control->SetBounds(0, 0, ClientWidth(), ClientHeight());
 }
 
 void TWinControl::Resize() { AlignControls(); }
@@ -648,15 +588,13 @@ void TWinControl::Paint()
 void TWinControl::FontChanged()
 {
     TControl::FontChanged();
-    for (TControl* control : FControls)
-        control->ParentFontChanged();
+    for (TControl* control : FControls) control->ParentFontChanged();
 }
 
 void TWinControl::ColorChanged()
 {
     TControl::ColorChanged();
-    for (TControl* control : FControls)
-        control->ParentColorChanged();
+    for (TControl* control : FControls) control->ParentColorChanged();
 }
 
 QWidget* TWidgetAccess::Widget(TControl* control) { return control->Widget(); }

@@ -28,7 +28,11 @@ public:
         for (TShiftStateItem item : items) *this << item;
     }
     bool Contains(TShiftStateItem item) const { return (FBits & Bit(item)) != 0; }
-    TShiftState& operator<<(TShiftStateItem item) { FBits |= Bit(item); return *this; }
+    TShiftState& operator<<(TShiftStateItem item)
+    {
+        FBits |= Bit(item);
+        return *this;
+    }
     bool operator==(const TShiftState& o) const { return FBits == o.FBits; }
     bool operator!=(const TShiftState& o) const { return FBits != o.FBits; }
 
@@ -42,11 +46,10 @@ enum TAlign { alNone, alClient };
 
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 
-using TMouseEvent =
-    std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
-using TDragOverEvent = std::function<void(TObject* sender, TObject* source, int x, int y,
-                                          TDragState state, bool& accept)>;
+using TDragOverEvent =
+    std::function<void(TObject* sender, TObject* source, int x, int y, TDragState state, bool& accept)>;
 using TDragDropEvent = std::function<void(TObject* sender, TObject* source, int x, int y)>;
 using TEndDragEvent = std::function<void(TObject* sender, TObject* target, int x, int y)>;
 

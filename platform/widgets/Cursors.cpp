@@ -21,8 +21,7 @@ Qt::CursorShape ShapeOf(TCursor cursor)
 
 void SetScreenCursor(TCursor cursor)
 {
-    if (cursor == Shown)
-        return;
+    if (cursor == Shown) return;
     if (Shown == crDefault)
         QGuiApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
     else if (cursor == crDefault)

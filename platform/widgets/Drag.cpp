@@ -14,19 +14,12 @@
 
 // The drag notifications are protected members of the controls.
 struct TDragAccess {
-    static void DragOver(TControl* control, TObject* source, TPoint p, TDragState state,
-                         bool& accept)
+    static void DragOver(TControl* control, TObject* source, TPoint p, TDragState state, bool& accept)
     {
         control->DragOver(source, p.X, p.Y, state, accept);
     }
-    static void DragDrop(TControl* control, TObject* source, TPoint p)
-    {
-        control->DragDrop(source, p.X, p.Y);
-    }
-    static void EndDrag(TControl* control, TObject* target, TPoint p)
-    {
-        control->EndDrag(target, p.X, p.Y);
-    }
+    static void DragDrop(TControl* control, TObject* source, TPoint p) { control->DragDrop(source, p.X, p.Y); }
+    static void EndDrag(TControl* control, TObject* target, TPoint p) { control->EndDrag(target, p.X, p.Y); }
 };
 
 namespace {
@@ -56,8 +49,7 @@ TControl* ControlAt(TPoint screen)
     QWidget* widget = QApplication::widgetAt(screen.X, screen.Y);
     TControl* control = widget != nullptr ? ControlOfWidget(widget) : nullptr;
     if (auto* parent = dynamic_cast<TWinControl*>(control))
-        if (TControl* graphic = parent->GraphicControlAt(parent->ScreenToClient(screen)))
-            return graphic;
+        if (TControl* graphic = parent->GraphicControlAt(parent->ScreenToClient(screen))) return graphic;
     return control;
 }
 
@@ -65,8 +57,7 @@ TControl* ControlAt(TPoint screen)
 // take it back.
 bool AskTarget(TDragSession& drag, TDragState state)
 {
-    if (drag.Target == nullptr)
-        return false;
+    if (drag.Target == nullptr) return false;
     bool accept = true;
     TDragAccess::DragOver(drag.Target, drag.Source, drag.TargetPos, state, accept);
     return accept;
@@ -77,20 +68,15 @@ void DragTo(const std::shared_ptr<TDragSession>& drag, TPoint screen)
     TControl* target = ControlAt(screen);
     if (target != drag->Target) {
         AskTarget(*drag, dsDragLeave);
-        if (drag->Over)
-            return;
+        if (drag->Over) return;
         drag->Target = target;
-        if (target != nullptr)
-            drag->TargetPos = target->ScreenToClient(screen);
+        if (target != nullptr) drag->TargetPos = target->ScreenToClient(screen);
         AskTarget(*drag, dsDragEnter);
-        if (drag->Over)
-            return;
+        if (drag->Over) return;
     }
-    if (drag->Target != nullptr)
-        drag->TargetPos = drag->Target->ScreenToClient(screen);
+    if (drag->Target != nullptr) drag->TargetPos = drag->Target->ScreenToClient(screen);
     const bool accepted = AskTarget(*drag, dsDragMove);
-    if (drag->Over)
-        return;
+    if (drag->Over) return;
     SetScreenCursor(accepted ? crDrag : crNoDrop);
 }
 
@@ -106,8 +92,7 @@ void ReleaseDragCapture(TDragSession& drag)
 void DragDone(bool drop)
 {
     const std::shared_ptr<TDragSession> drag = Current;
-    if (drag == nullptr || drag->Finishing)
-        return;
+    if (drag == nullptr || drag->Finishing) return;
     drag->Finishing = true;
     ReleaseDragCapture(*drag);
     // The source hears the end even when the target's handlers fail.
@@ -115,8 +100,7 @@ void DragDone(bool drop)
     std::exception_ptr error;
     try {
         accepted = AskTarget(*drag, dsDragLeave) && drop;
-        if (accepted && drag->Target != nullptr)
-            TDragAccess::DragDrop(drag->Target, drag->Source, drag->TargetPos);
+        if (accepted && drag->Target != nullptr) TDragAccess::DragDrop(drag->Target, drag->Source, drag->TargetPos);
     } catch (...) {
         error = std::current_exception();
     }
@@ -125,51 +109,39 @@ void DragDone(bool drop)
     TControl* target = accepted ? drag->Target : nullptr;
     if (drag->Source != nullptr)
         TDragAccess::EndDrag(drag->Source, target, target != nullptr ? drag->TargetPos : TPoint{});
-    if (error)
-        std::rethrow_exception(error);
+    if (error) std::rethrow_exception(error);
 }
 
 void DragWndProc(TMessage& message)
 {
     const std::shared_ptr<TDragSession> drag = Current;
-    if (drag == nullptr)
-        return;
+    if (drag == nullptr) return;
     switch (message.Msg) {
     case WM_MOUSEMOVE: {
         const TPoint p = Point(GetXLParam(message.LParam), GetYLParam(message.LParam));
         if (!drag->Active) {
-            if (std::abs(p.X - drag->Start.X) < DragThreshold &&
-                std::abs(p.Y - drag->Start.Y) < DragThreshold)
-                return;
+            if (std::abs(p.X - drag->Start.X) < DragThreshold && std::abs(p.Y - drag->Start.Y) < DragThreshold) return;
             drag->Active = true;
         }
         DragTo(drag, p);
         break;
     }
-    case WM_LBUTTONUP:
-        DragDone(true);
-        break;
+    case WM_LBUTTONUP: DragDone(true); break;
     case WM_KEYDOWN:
-        if (message.WParam == VK_ESCAPE)
-            DragDone(false);
+        if (message.WParam == VK_ESCAPE) DragDone(false);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 void DragControlDestroyed(TControl* control)
 {
     const std::shared_ptr<TDragSession> drag = Current;
-    if (drag == nullptr)
-        return;
-    if (drag->Target == control)
-        drag->Target = nullptr;
-    if (drag->Source != control)
-        return;
+    if (drag == nullptr) return;
+    if (drag->Target == control) drag->Target = nullptr;
+    if (drag->Source != control) return;
     drag->Source = nullptr;
-    if (drag->Finishing)
-        return;
+    if (drag->Finishing) return;
     drag->Over = true;
     Current.reset();
     ReleaseDragCapture(*drag);
@@ -179,8 +151,7 @@ void DragControlDestroyed(TControl* control)
 
 void TControl::BeginDrag(bool immediate)
 {
-    if (Current != nullptr)
-        return;
+    if (Current != nullptr) return;
     SetControlDestroyedHandler(DragControlDestroyed);
     const auto drag = std::make_shared<TDragSession>();
     drag->Source = this;
@@ -189,8 +160,7 @@ void TControl::BeginDrag(bool immediate)
     Current = drag;
     drag->CaptureWnd = AllocateHWnd(DragWndProc);
     SetCapture(drag->CaptureWnd);
-    if (immediate)
-        DragTo(drag, drag->Start);
+    if (immediate) DragTo(drag, drag->Start);
 }
 
 bool TControl::Dragging() const { return Current != nullptr && Current->Source == this; }

@@ -17,26 +17,22 @@ TPanel::TPanel(TComponent* owner) : TWinControl(owner)
 
 void TPanel::SetBevelOuter(TBevelCut bevel)
 {
-    if (bevel == FBevelOuter)
-        return;
+    if (bevel == FBevelOuter) return;
     FBevelOuter = bevel;
     Invalidate();
 }
 
 void TPanel::SetBevelInner(TBevelCut bevel)
 {
-    if (bevel == FBevelInner)
-        return;
+    if (bevel == FBevelInner) return;
     FBevelInner = bevel;
     Invalidate();
 }
 
 void TPanel::SetBevelWidth(int width)
 {
-    if (width < 1)
-        width = 1;
-    if (width == FBevelWidth)
-        return;
+    if (width < 1) width = 1;
+    if (width == FBevelWidth) return;
     FBevelWidth = width;
     Invalidate();
 }
@@ -46,8 +42,7 @@ void TPanel::SetBevelWidth(int width)
 // room in the panel's colour. rect shrinks by the bevel's width.
 void TPanel::DrawBevel(TRect& rect, TBevelCut cut)
 {
-    if (cut == bvNone)
-        return;
+    if (cut == bvNone) return;
     TColor light = clBtnHighlight;
     TColor dark = clBtnShadow;
     if (cut == bvLowered)
@@ -76,8 +71,7 @@ void TPanel::Paint()
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(Color());
     canvas->FillRect(rect);
-    if (Caption().empty())
-        return;
+    if (Caption().empty()) return;
     canvas->SetFont(Font());
     canvas->Brush()->SetStyle(bsClear);
     const int x = (Width() - canvas->TextWidth(Caption())) / 2;
@@ -105,13 +99,11 @@ TCanvas* TImage::Canvas()
         bitmap->SetSize(Width(), Height());
     }
     auto* bitmap = dynamic_cast<TBitmap*>(FPicture->Graphic());
-    if (bitmap == nullptr)
-        throw EInvalidOperation("Can only modify an image if it contains a bitmap");
+    if (bitmap == nullptr) throw EInvalidOperation("Can only modify an image if it contains a bitmap");
     return bitmap->Canvas();
 }
 
 void TImage::Paint()
 {
-    if (FPicture->Graphic() != nullptr)
-        TControl::Canvas()->Draw(0, 0, FPicture->Graphic());
+    if (FPicture->Graphic() != nullptr) TControl::Canvas()->Draw(0, 0, FPicture->Graphic());
 }

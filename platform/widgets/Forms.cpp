@@ -85,10 +85,7 @@ private:
         TForm* FForm;
     };
 
-    void Moved()
-    {
-        FForm->BoundsChangedBySystem(x(), y(), width(), height());
-    }
+    void Moved() { FForm->BoundsChangedBySystem(x(), y(), width(), height()); }
 
     static constexpr qint64 FrameInterval = 16;  // milliseconds
 
@@ -102,36 +99,31 @@ private:
 
 void TControlScrollBar::SetVisible(bool visible)
 {
-    if (visible == FVisible)
-        return;
+    if (visible == FVisible) return;
     FVisible = visible;
     FForm->ApplyScrollRange();
 }
 
 int TControlScrollBar::Position() const
 {
-    if (FForm->FScrollArea == nullptr)
-        return 0;
-    const QScrollBar* bar = FVertical ? FForm->FScrollArea->verticalScrollBar()
-                                      : FForm->FScrollArea->horizontalScrollBar();
+    if (FForm->FScrollArea == nullptr) return 0;
+    const QScrollBar* bar =
+        FVertical ? FForm->FScrollArea->verticalScrollBar() : FForm->FScrollArea->horizontalScrollBar();
     return bar->value();
 }
 
 void TControlScrollBar::SetPosition(int position)
 {
-    if (FForm->FScrollArea == nullptr)
-        return;
+    if (FForm->FScrollArea == nullptr) return;
     QScrollBar* bar = FVertical ? FForm->FScrollArea->verticalScrollBar() : FForm->FScrollArea->horizontalScrollBar();
     bar->setValue(position);
 }
 
 bool TControlScrollBar::IsScrollBarVisible() const
 {
-    if (FForm->FScrollArea == nullptr)
-        return false;
-    const Qt::ScrollBarPolicy policy = FVertical
-                                           ? FForm->FScrollArea->verticalScrollBarPolicy()
-                                           : FForm->FScrollArea->horizontalScrollBarPolicy();
+    if (FForm->FScrollArea == nullptr) return false;
+    const Qt::ScrollBarPolicy policy =
+        FVertical ? FForm->FScrollArea->verticalScrollBarPolicy() : FForm->FScrollArea->horizontalScrollBarPolicy();
     return policy == Qt::ScrollBarAlwaysOn;
 }
 
@@ -148,8 +140,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner)
 
 TForm::~TForm()
 {
-    if (FMenu != nullptr)
-        SetMenu(nullptr);
+    if (FMenu != nullptr) SetMenu(nullptr);
     if (Application->FMainForm == this) {
         Application->FMainForm = nullptr;
         Application->FShowMainForm = nullptr;
@@ -195,26 +186,20 @@ void TForm::SetBorderIcons(TBorderIcons icons)
 
 void TForm::ApplyWindowFlags()
 {
-    if (FWindow == nullptr)
-        return;
+    if (FWindow == nullptr) return;
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (FBorderIcons.Contains(biSystemMenu))
-        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (FBorderIcons.Contains(biMinimize))
-        flags |= Qt::WindowMinimizeButtonHint;
-    if (FBorderIcons.Contains(biMaximize))
-        flags |= Qt::WindowMaximizeButtonHint;
+    if (FBorderIcons.Contains(biSystemMenu)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (FBorderIcons.Contains(biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
+    if (FBorderIcons.Contains(biMaximize)) flags |= Qt::WindowMaximizeButtonHint;
     // Changing the flags hides a window; show it again if it was shown.
     const bool shown = FWindow->isVisible();
     FWindow->setWindowFlags(flags);
-    if (shown)
-        FWindow->show();
+    if (shown) FWindow->show();
 }
 
 void TForm::SetMenu(TMainMenu* menu)
 {
-    if (menu == FMenu)
-        return;
+    if (menu == FMenu) return;
     auto* layout = static_cast<QVBoxLayout*>(FWindow->layout());
     if (FMenu != nullptr) {
         layout->setMenuBar(nullptr);
@@ -224,8 +209,7 @@ void TForm::SetMenu(TMainMenu* menu)
     }
     FMenu = menu;
     if (menu != nullptr) {
-        if (menu->FForm != nullptr)
-            menu->FForm->SetMenu(nullptr);
+        if (menu->FForm != nullptr) menu->FForm->SetMenu(nullptr);
         menu->FForm = this;
         menu->FDetach = [](TForm* form) { form->SetMenu(nullptr); };
         layout->setMenuBar(menu->FMenuBar);
@@ -236,25 +220,21 @@ void TForm::SetMenu(TMainMenu* menu)
 
 int TForm::MenuBarHeight() const
 {
-    if (FMenu == nullptr)
-        return 0;
+    if (FMenu == nullptr) return 0;
     return FMenu->FMenuBar->heightForWidth(std::max(Width(), 1));
 }
 
 void TForm::Close()
 {
-    if (!CloseQuery())
-        return;
+    if (!CloseQuery()) return;
     Hide();
-    if (Application->MainForm() == this)
-        Application->Terminate();
+    if (Application->MainForm() == this) Application->Terminate();
 }
 
 bool TForm::CloseQuery()
 {
     bool canClose = true;
-    if (OnCloseQuery)
-        OnCloseQuery(this, canClose);
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
     return canClose;
 }
 
@@ -264,8 +244,7 @@ void TForm::Resize() { ApplyScrollRange(); }
 
 void TForm::TextChanged()
 {
-    if (FWindow != nullptr)
-        FWindow->setWindowTitle(QString::fromStdString(Caption()));
+    if (FWindow != nullptr) FWindow->setWindowTitle(QString::fromStdString(Caption()));
 }
 
 void TForm::ControlInserted(TControl* control)
@@ -279,8 +258,7 @@ void TForm::ControlInserted(TControl* control)
 
 void TForm::UpdateScrollRange()
 {
-    if (FUpdatingRange)
-        return;
+    if (FUpdatingRange) return;
     FExtentRight = 0;
     FExtentBottom = 0;
     for (int i = 0; i < ControlCount(); ++i) {
@@ -300,8 +278,7 @@ void TForm::UpdateScrollRange()
 // ClientHeight are right before the window is ever laid out.
 void TForm::ApplyScrollRange()
 {
-    if (FScrollArea == nullptr || FUpdatingRange)
-        return;
+    if (FScrollArea == nullptr || FUpdatingRange) return;
     FUpdatingRange = true;
     const int right = FExtentRight;
     const int bottom = FExtentBottom;
@@ -309,8 +286,7 @@ void TForm::ApplyScrollRange()
     int width = Width();
     int height = Height() - MenuBarHeight();
     bool vertical = FVertScrollBar.Visible() && bottom > height;
-    if (vertical)
-        width -= extent;
+    if (vertical) width -= extent;
     const bool horizontal = FHorzScrollBar.Visible() && right > width;
     if (horizontal) {
         height -= extent;
@@ -320,12 +296,10 @@ void TForm::ApplyScrollRange()
         }
     }
     FScrollArea->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    FScrollArea->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn
-                                                         : Qt::ScrollBarAlwaysOff);
+    FScrollArea->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     FClientWidth = std::max(width, 0);
     FClientHeight = std::max(height, 0);
-    FClientArea->resize(horizontal ? std::max(FClientWidth, right) : FClientWidth,
-                        std::max(FClientHeight, bottom));
+    FClientArea->resize(horizontal ? std::max(FClientWidth, right) : FClientWidth, std::max(FClientHeight, bottom));
     AlignControls();
     FUpdatingRange = false;
 }

@@ -20,7 +20,11 @@ public:
         for (TBorderIcon icon : icons) *this << icon;
     }
     bool Contains(TBorderIcon icon) const { return (FBits & Bit(icon)) != 0; }
-    TBorderIcons& operator<<(TBorderIcon icon) { FBits |= Bit(icon); return *this; }
+    TBorderIcons& operator<<(TBorderIcon icon)
+    {
+        FBits |= Bit(icon);
+        return *this;
+    }
     bool operator==(const TBorderIcons& o) const { return FBits == o.FBits; }
 
 private:

@@ -7,8 +7,8 @@
 
 #include "base/Exceptions.h"
 #include "graphics/Bitmap.h"
-#include "widgets/Controls.h"
 #include "widgets/ControlWidget.h"
+#include "widgets/Controls.h"
 
 void GrabControl(TControl* control, TBitmap* bitmap)
 {

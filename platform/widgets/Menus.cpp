@@ -13,16 +13,13 @@ TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner)
 {
     Application->Initialize();
     FAction = new QAction();
-    QObject::connect(FAction, &QAction::triggered,
-                     [this] { Application->CallHandler(this, [this] { Click(); }); });
+    QObject::connect(FAction, &QAction::triggered, [this] { Application->CallHandler(this, [this] { Click(); }); });
 }
 
 TMenuItem::~TMenuItem()
 {
-    while (!FItems.empty())
-        delete FItems.back();
-    if (FParent != nullptr)
-        FParent->Remove(this);
+    while (!FItems.empty()) delete FItems.back();
+    if (FParent != nullptr) FParent->Remove(this);
     delete FAction;
     delete FMenu;
 }
@@ -41,21 +38,18 @@ void TMenuItem::SetEnabled(bool enabled)
 
 QWidget* TMenuItem::DropDown()
 {
-    if (FMenuBar != nullptr)
-        return FMenuBar;
+    if (FMenuBar != nullptr) return FMenuBar;
     if (FMenu == nullptr) {
         FMenu = new QMenu();
         FAction->setMenu(FMenu);
-        QObject::connect(FMenu, &QMenu::aboutToShow,
-                         [this] { Application->CallHandler(this, [this] { Click(); }); });
+        QObject::connect(FMenu, &QMenu::aboutToShow, [this] { Application->CallHandler(this, [this] { Click(); }); });
     }
     return FMenu;
 }
 
 void TMenuItem::Add(TMenuItem* item)
 {
-    if (item->FParent != nullptr)
-        item->FParent->Remove(item);
+    if (item->FParent != nullptr) item->FParent->Remove(item);
     FItems.push_back(item);
     item->FParent = this;
     DropDown()->addAction(item->FAction);
@@ -75,15 +69,13 @@ void TMenuItem::Remove(TMenuItem* item)
 
 TMenuItem* TMenuItem::Items(int index) const
 {
-    if (index < 0 || index >= Count())
-        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return FItems[static_cast<size_t>(index)];
 }
 
 void TMenuItem::Click()
 {
-    if (OnClick)
-        OnClick(this);
+    if (OnClick) OnClick(this);
 }
 
 // ---------------------------------------------------------------- TMainMenu
@@ -99,8 +91,7 @@ TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner)
 
 TMainMenu::~TMainMenu()
 {
-    if (FForm != nullptr)
-        FDetach(FForm);
+    if (FForm != nullptr) FDetach(FForm);
     delete FItems;
     delete FMenuBar;
 }

@@ -48,8 +48,8 @@ private:
     TMenuItem* FParent = nullptr;
     std::vector<TMenuItem*> FItems;
     QAction* FAction = nullptr;
-    QMenu* FMenu = nullptr;          // the drop-down, once there are items
-    QMenuBar* FMenuBar = nullptr;    // instead of it, for a main menu's root
+    QMenu* FMenu = nullptr;        // the drop-down, once there are items
+    QMenuBar* FMenuBar = nullptr;  // instead of it, for a main menu's root
 };
 
 // A form's menu bar; its Items are the top-level drop-downs.

@@ -61,8 +61,7 @@ TControl* Windowed(TControl* control, int& x, int& y)
         x += control->Left();
         y += control->Top();
         control = control->Parent();
-        if (control == nullptr)
-            throw EInvalidOperation("A graphic control without a parent gets no input.");
+        if (control == nullptr) throw EInvalidOperation("A graphic control without a parent gets no input.");
     }
     return control;
 }
@@ -73,8 +72,7 @@ QWidget* Target(TControl* control, int x, int y, QPoint& global)
     control = Windowed(control, x, y);
     QWidget* client = TWidgetAccess::ClientWidget(control);
     global = client->mapToGlobal(QPoint(x, y));
-    if (Grabber)
-        return Grabber;
+    if (Grabber) return Grabber;
     QWidget* child = client->childAt(x, y);
     return child != nullptr ? child : client;
 }
@@ -87,14 +85,12 @@ void SendMouse(QWidget* target, QEvent::Type type, const QPoint& global, Qt::Mou
     QApplication::sendEvent(target, &event);
 }
 
-void Press(TControl* control, TMouseButton button, TShiftState shift, int x, int y,
-           QEvent::Type type)
+void Press(TControl* control, TMouseButton button, TShiftState shift, int x, int y, QEvent::Type type)
 {
     QPoint global;
     QWidget* target = Target(control, x, y, global);
     Grabber = target;
-    SendMouse(target, type, global, QtButton(button),
-              QtButtons(shift) | QtButton(button), QtModifiers(shift));
+    SendMouse(target, type, global, QtButton(button), QtButtons(shift) | QtButton(button), QtModifiers(shift));
 }
 
 void ClickAction(QWidget* widget, QAction* action)
@@ -104,13 +100,10 @@ void ClickAction(QWidget* widget, QAction* action)
         rect = bar->actionGeometry(action);
     else
         rect = static_cast<QMenu*>(widget)->actionGeometry(action);
-    if (rect.isEmpty())
-        throw EInvalidOperation("The menu item is not on screen.");
+    if (rect.isEmpty()) throw EInvalidOperation("The menu item is not on screen.");
     const QPoint global = widget->mapToGlobal(rect.center());
-    SendMouse(widget, QEvent::MouseButtonPress, global, Qt::LeftButton, Qt::LeftButton,
-              Qt::NoModifier);
-    SendMouse(widget, QEvent::MouseButtonRelease, global, Qt::LeftButton, Qt::NoButton,
-              Qt::NoModifier);
+    SendMouse(widget, QEvent::MouseButtonPress, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    SendMouse(widget, QEvent::MouseButtonRelease, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
 }
 
 }  // namespace
@@ -124,8 +117,7 @@ void SimulateMouseMove(TControl* control, TShiftState shift, int x, int y)
 {
     QPoint global;
     QWidget* target = Target(control, x, y, global);
-    SendMouse(target, QEvent::MouseMove, global, Qt::NoButton, QtButtons(shift),
-              QtModifiers(shift));
+    SendMouse(target, QEvent::MouseMove, global, Qt::NoButton, QtButtons(shift), QtModifiers(shift));
 }
 
 void SimulateMouseUp(TControl* control, TMouseButton button, TShiftState shift, int x, int y)
@@ -133,10 +125,8 @@ void SimulateMouseUp(TControl* control, TMouseButton button, TShiftState shift, 
     QPoint global;
     QWidget* target = Target(control, x, y, global);
     const Qt::MouseButtons held = QtButtons(shift) & ~QtButton(button);
-    if (held == Qt::NoButton)
-        Grabber = nullptr;
-    SendMouse(target, QEvent::MouseButtonRelease, global, QtButton(button), held,
-              QtModifiers(shift));
+    if (held == Qt::NoButton) Grabber = nullptr;
+    SendMouse(target, QEvent::MouseButtonRelease, global, QtButton(button), held, QtModifiers(shift));
 }
 
 void SimulateClick(TControl* control, int x, int y)
@@ -159,13 +149,11 @@ void SimulateWheel(TControl* control, int x, int y, int delta)
     // parents; do what it does for those.
     for (QWidget* target = Target(control, x, y, global); target != nullptr;
          target = target->isWindow() ? nullptr : target->parentWidget()) {
-        QWheelEvent event(target->mapFromGlobal(QPointF(global)), QPointF(global), QPoint(),
-                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                          false);
+        QWheelEvent event(target->mapFromGlobal(QPointF(global)), QPointF(global), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         event.ignore();
         QApplication::sendEvent(target, &event);
-        if (event.isAccepted())
-            return;
+        if (event.isAccepted()) return;
     }
 }
 
@@ -190,8 +178,7 @@ void SimulateOpenMenu(TMenuItem* item)
 void SimulateChooseMenuItem(TMenuItem* item)
 {
     TMenuItem* parent = item->Parent();
-    if (parent == nullptr)
-        throw EInvalidOperation("The menu item is in no menu.");
+    if (parent == nullptr) throw EInvalidOperation("The menu item is in no menu.");
     if (TMenuAccess::MenuBar(parent) != nullptr) {
         ClickAction(TMenuAccess::MenuBar(parent), TMenuAccess::Action(item));
         return;
@@ -208,8 +195,7 @@ void SimulateChooseMenuItem(TMenuItem* item)
 
 void SimulateCloseMenus()
 {
-    while (QWidget* popup = QApplication::activePopupWidget())
-        popup->close();
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
 }
 
 void SimulateWindowClose(TForm* form) { TWidgetAccess::Widget(form)->close(); }

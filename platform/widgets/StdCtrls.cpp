@@ -38,8 +38,7 @@ void TLabel::FontChanged()
 // cost no font work.
 void TLabel::AdjustSize()
 {
-    if (!FAutoSize || Parent() == nullptr)
-        return;
+    if (!FAutoSize || Parent() == nullptr) return;
     TCanvas measure;
     measure.SetFont(Font());
     const String text = Caption().empty() ? String(" ") : Caption();

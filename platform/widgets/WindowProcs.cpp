@@ -46,10 +46,8 @@ TFNWndProc MakeObjectInstance(TWndMethod method)
 
 void FreeObjectInstance(TFNWndProc instance)
 {
-    if (instance == nullptr)
-        return;
-    if (LiveInstances().erase(instance) == 0)
-        throw EInvalidOperation("A window procedure was released twice.");
+    if (instance == nullptr) return;
+    if (LiveInstances().erase(instance) == 0) throw EInvalidOperation("A window procedure was released twice.");
     delete static_cast<TObjectInstance*>(instance);
 }
 
@@ -57,8 +55,7 @@ int ObjectInstanceCount() { return static_cast<int>(LiveInstances().size()); }
 
 LRESULT CallWindowProc(TFNWndProc proc, HWND, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (LiveInstances().count(proc) == 0)
-        throw EInvalidOperation("A released window procedure was called.");
+    if (LiveInstances().count(proc) == 0) throw EInvalidOperation("A released window procedure was called.");
     // A copy: the procedure may release itself while it runs, as a drag
     // does when a message ends it.
     const TWndMethod method = static_cast<TObjectInstance*>(proc)->Method;
@@ -81,8 +78,7 @@ HWND AllocateHWnd(TWndMethod method)
 void DeallocateHWnd(HWND wnd)
 {
     TUtilityWindow* window = WindowOf(wnd);
-    if (window == nullptr)
-        return;
+    if (window == nullptr) return;
     UtilityWindows().erase(wnd);
     const TFNWndProc proc = window->Proc;
     delete window;
@@ -94,16 +90,14 @@ bool IsWindow(HWND wnd) { return WindowOf(wnd) != nullptr; }
 LONG_PTR GetWindowLong(HWND wnd, int index)
 {
     TUtilityWindow* window = WindowOf(wnd);
-    if (window == nullptr || index != GWL_WNDPROC)
-        return 0;
+    if (window == nullptr || index != GWL_WNDPROC) return 0;
     return reinterpret_cast<LONG_PTR>(window->Proc);
 }
 
 LONG_PTR SetWindowLong(HWND wnd, int index, LONG_PTR value)
 {
     TUtilityWindow* window = WindowOf(wnd);
-    if (window == nullptr || index != GWL_WNDPROC)
-        return 0;
+    if (window == nullptr || index != GWL_WNDPROC) return 0;
     const TFNWndProc old = window->Proc;
     window->Proc = reinterpret_cast<TFNWndProc>(value);
     return reinterpret_cast<LONG_PTR>(old);
@@ -112,7 +106,6 @@ LONG_PTR SetWindowLong(HWND wnd, int index, LONG_PTR value)
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     TUtilityWindow* window = WindowOf(wnd);
-    if (window == nullptr)
-        return 0;
+    if (window == nullptr) return 0;
     return CallWindowProc(window->Proc, wnd, msg, wParam, lParam);
 }

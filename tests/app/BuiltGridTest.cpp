@@ -8,16 +8,16 @@
 #include <iterator>
 #include <memory>
 
-#include "graphics/Picture.h"
-#include "tests/support/AreaReduction.h"
-#include "tests/support/FileBytes.h"
 #include "WindowTestSupport.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "graphics/Canvas.h"
 #include "graphics/ExifOrientation.h"
 #include "graphics/Jpeg.h"
+#include "graphics/Picture.h"
 #include "png/PNGImage.h"
+#include "tests/support/AreaReduction.h"
+#include "tests/support/FileBytes.h"
 #include "widgets/ExtCtrls.h"
 #include "widgets/StdCtrls.h"
 
@@ -147,7 +147,7 @@ TEST_F(BuiltGridTest, PicturesAreGoodFitsOfTheirImages)
         const char* Name;
         int Width, Height;
     } images[] = {{"camera.jpg", 4000, 3000}, {"portrait.jpg", 900, 1600}, {"odd.jpg", 333, 251},
-                  {"scan.png", 1000, 750},    {"strip.png", 640, 90},       {"icon.png", 90, 60},
+                  {"scan.png", 1000, 750},    {"strip.png", 640, 90},      {"icon.png", 90, 60},
                   {"screen.bmp", 1024, 768},  {"narrow.bmp", 127, 64},     {"tiny.bmp", 40, 30}};
     for (const auto& image : images) WritePhotoLike(Folder / image.Name, image.Width, image.Height);
     Start();

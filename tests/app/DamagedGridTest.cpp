@@ -8,18 +8,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "graphics/Picture.h"
-#include "tests/support/FileBytes.h"
 #include "PumpHook.h"
 #include "WindowTestSupport.h"
-#include "tests/support/CacheRecords.h"
 #include "base/Lists.h"
 #include "base/SysUtils.h"
 #include "controls/ThumbPanelEx.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
 #include "graphics/Jpeg.h"
+#include "graphics/Picture.h"
 #include "png/PNGImage.h"
+#include "tests/support/CacheRecords.h"
+#include "tests/support/FileBytes.h"
 #include "widgets/ExtCtrls.h"
 #include "widgets/Menus.h"
 #include "widgets/Simulate.h"
@@ -32,8 +32,7 @@ struct TImageFile {
     const char* Name;
     TColor Color;
 };
-const std::vector<TImageFile> Images = {
-    {"a.bmp", clRed}, {"b.jpg", clLime}, {"c.png", clBlue}, {"d.bmp", clYellow}};
+const std::vector<TImageFile> Images = {{"a.bmp", clRed}, {"b.jpg", clLime}, {"c.png", clBlue}, {"d.bmp", clYellow}};
 
 String AsString(const TBytes& bytes) { return String(bytes.begin(), bytes.end()); }
 
@@ -51,8 +50,7 @@ std::vector<String> Records(const String& file)
 String Joined(const std::vector<String>& records)
 {
     String file;
-    for (const String& record : records)
-        file += record;
+    for (const String& record : records) file += record;
     return file;
 }
 
@@ -71,8 +69,7 @@ String WithThumbnail(const String& record, const String& jpeg)
 size_t MarkerAt(const String& jpeg, uint8_t marker)
 {
     for (size_t i = 0; i + 1 < jpeg.size(); ++i)
-        if (static_cast<uint8_t>(jpeg[i]) == 0xFF && static_cast<uint8_t>(jpeg[i + 1]) == marker)
-            return i;
+        if (static_cast<uint8_t>(jpeg[i]) == 0xFF && static_cast<uint8_t>(jpeg[i + 1]) == marker) return i;
     ADD_FAILURE() << "no marker " << int(marker);
     return 0;
 }
@@ -133,21 +130,16 @@ protected:
             WriteSolidImage(Folder / Images[i].Name, Images[i].Color, static_cast<int>(i));
     }
 
-    static TBitmap* Surface(TThumbPanelEx* panel)
-    {
-        return dynamic_cast<TBitmap*>(panel->image->Picture()->Graphic());
-    }
+    static TBitmap* Surface(TThumbPanelEx* panel) { return dynamic_cast<TBitmap*>(panel->image->Picture()->Graphic()); }
 
     // No picture at all, or only the blank surface a failed draw leaves.
     static bool ShowsNoPicture(TThumbPanelEx* panel)
     {
         TBitmap* surface = Surface(panel);
-        if (surface == nullptr)
-            return true;
+        if (surface == nullptr) return true;
         for (int y = 0; y < surface->Height(); ++y)
             for (int x = 0; x < surface->Width(); ++x)
-                if (surface->Canvas()->Pixels(x, y) != clWhite)
-                    return false;
+                if (surface->Canvas()->Pixels(x, y) != clWhite) return false;
         return true;
     }
 
@@ -175,8 +167,7 @@ protected:
             SCOPED_TRACE(image.Name);
             EXPECT_EQ(panels[i]->label->Caption(), image.Name);
             EXPECT_EQ(panels[i]->Parent(), Window);
-            if (i != other)
-                ExpectColorAt(panels[i], 20, 15, image.Color);
+            if (i != other) ExpectColorAt(panels[i], 20, 15, image.Color);
         }
     }
 };
@@ -262,8 +253,8 @@ TEST_F(DamagedRecordTest, StoppedGridStillCutsItOut)
     WriteFileBytes(CacheFile(), records[0] + WithThumbnail(records[1], EndMarkerMadeStart(Thumbnail(records[1]))) +
                                     records[2] + records[3]);
     Start();
-    TPumpHook hook(When([this] { return Window->PanelList->Count() == 2; },
-                        [this] { SimulateOpenMenu(Window->File1); }));
+    TPumpHook hook(
+        When([this] { return Window->PanelList->Count() == 2; }, [this] { SimulateOpenMenu(Window->File1); }));
 
     ChooseLoad();
 
@@ -319,14 +310,12 @@ TEST_P(LostFileTest, ShowsTheThumbnailMadeOfItAndTheGridGoesOn)
     EXPECT_FALSE(Window->Load1->Enabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Grid, LostFileTest,
-                         ::testing::Values(TLostFile{"jpeg_gone", 1, Remove},
-                                           TLostFile{"jpeg_overwritten", 1, Overwrite},
-                                           TLostFile{"jpeg_cut_in_its_header", 1, CutToItsFirstBytes},
-                                           TLostFile{"png_gone", 2, Remove},
-                                           TLostFile{"png_cut_in_its_header", 2, CutToItsFirstBytes},
-                                           TLostFile{"bmp_overwritten", 3, Overwrite},
-                                           TLostFile{"bmp_cut_short", 3, CutToItsFirstBytes}),
-                         [](const auto& info) { return String(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Grid, LostFileTest,
+    ::testing::Values(TLostFile{"jpeg_gone", 1, Remove}, TLostFile{"jpeg_overwritten", 1, Overwrite},
+                      TLostFile{"jpeg_cut_in_its_header", 1, CutToItsFirstBytes}, TLostFile{"png_gone", 2, Remove},
+                      TLostFile{"png_cut_in_its_header", 2, CutToItsFirstBytes},
+                      TLostFile{"bmp_overwritten", 3, Overwrite}, TLostFile{"bmp_cut_short", 3, CutToItsFirstBytes}),
+    [](const auto& info) { return String(info.param.Name); });
 
 }  // namespace

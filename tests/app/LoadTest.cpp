@@ -8,10 +8,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "tests/support/FileBytes.h"
 #include "PumpHook.h"
 #include "WindowTestSupport.h"
-#include "tests/support/CacheRecords.h"
 #include "base/Lists.h"
 #include "base/SysUtils.h"
 #include "catalogue/FolderScan.h"
@@ -20,6 +18,8 @@
 #include "graphics/Canvas.h"
 #include "graphics/Jpeg.h"
 #include "png/PNGImage.h"
+#include "tests/support/CacheRecords.h"
+#include "tests/support/FileBytes.h"
 #include "widgets/ComCtrls.h"
 #include "widgets/ExtCtrls.h"
 #include "widgets/Menus.h"
@@ -29,8 +29,7 @@
 namespace {
 
 // The grid of the first seven panels.
-const std::vector<TPoint> GridCorners = {{8, 8},   {136, 8},   {264, 8}, {8, 136},
-                                         {136, 136}, {264, 136}, {8, 264}};
+const std::vector<TPoint> GridCorners = {{8, 8}, {136, 8}, {264, 8}, {8, 136}, {136, 136}, {264, 136}, {8, 264}};
 
 // A window over a folder of images, driven through its File menu.
 class LoadTest : public MainWindowTest {
@@ -56,8 +55,7 @@ protected:
     {
         std::vector<TThumbPanelEx*> panels;
         for (int i = 0; i < Window->ComponentCount(); ++i)
-            if (auto* panel = dynamic_cast<TThumbPanelEx*>(Window->Components(i)))
-                panels.push_back(panel);
+            if (auto* panel = dynamic_cast<TThumbPanelEx*>(Window->Components(i))) panels.push_back(panel);
         return panels;
     }
 
@@ -66,8 +64,7 @@ protected:
     int PanelsInTheMaking() const
     {
         int count = 0;
-        for (TThumbPanelEx* panel : OwnedPanels())
-            count += panel->Parent() == nullptr;
+        for (TThumbPanelEx* panel : OwnedPanels()) count += panel->Parent() == nullptr;
         return count;
     }
 
@@ -78,8 +75,7 @@ protected:
     std::vector<String> CachedNames() const
     {
         std::vector<String> names;
-        for (const TRawRecord& record : ParseRecords(ReadFileBytes<TBytes>(CacheFile())))
-            names.push_back(record.Name);
+        for (const TRawRecord& record : ParseRecords(ReadFileBytes<TBytes>(CacheFile()))) names.push_back(record.Name);
         return names;
     }
 
@@ -144,8 +140,7 @@ TEST_P(GridTest, SevenImagesFillTwoRowsAndOnePanel)
     EXPECT_EQ(Window->ProgressBar1, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Load, GridTest,
-                         ::testing::Values(GridCase{"built", false}, GridCase{"from_cache", true}),
+INSTANTIATE_TEST_SUITE_P(Load, GridTest, ::testing::Values(GridCase{"built", false}, GridCase{"from_cache", true}),
                          [](const auto& info) { return String(info.param.Name); });
 
 // A complete load greys Load out: choosing it again does nothing.
@@ -176,8 +171,7 @@ TEST_F(LoadTest, UnchangedFolderDrawsTheStoredThumbnails)
     ChooseLoad();
     Restart();
     const String cache = ReadFileBytes(CacheFile());
-    for (size_t i = 0; i < names.size(); ++i)
-        WriteSolidImage(Folder / names[i], clBlue, static_cast<int>(i));
+    for (size_t i = 0; i < names.size(); ++i) WriteSolidImage(Folder / names[i], clBlue, static_cast<int>(i));
 
     ChooseLoad();
 
@@ -200,8 +194,7 @@ TEST_F(LoadTest, FileMenuStopsTheGridAndLoadStartsItAfresh)
 {
     WriteImages(10);
     Start();
-    TPumpHook hook(When([this] { return PanelCount() == 3; },
-                        [this] { SimulateOpenMenu(Window->File1); }));
+    TPumpHook hook(When([this] { return PanelCount() == 3; }, [this] { SimulateOpenMenu(Window->File1); }));
     ChooseLoad();
 
     EXPECT_TRUE(hook.Done());
@@ -259,14 +252,12 @@ TEST_F(LoadTest, LongBuildShowsItsProgressAndStopsAtTheFileMenu)
     std::vector<BuildMoment> moments;
     TPumpHook hook([&] {
         TProgressBar* bar = Window->ProgressBar1;
-        if (bar == nullptr)
-            return false;
+        if (bar == nullptr) return false;
         moments.push_back({bar->Position(), bar->Max(), bar->Showing(),
                            bar->Left() == 0 && bar->Top() + bar->Height() == Window->ClientHeight() &&
                                bar->Width() == Window->ClientWidth(),
                            Window->Load1->Enabled()});
-        if (bar->Position() < 30)
-            return false;
+        if (bar->Position() < 30) return false;
         SimulateOpenMenu(Window->File1);
         return true;
     });
@@ -370,8 +361,8 @@ TEST_P(CloseDuringLoadTest, ReleasesOnceWhenTheLoadReturns)
         hook.emplace(When([] { return FolderFiles->Count() > 0; }, [this] { CloseInsideTheLoad(); }));
         break;
     case CloseMoment::Grid:
-        hook.emplace(When([this] { return PanelCount() == 3 && PanelsInTheMaking() == 1; },
-                          [this] { CloseInsideTheLoad(); }));
+        hook.emplace(
+            When([this] { return PanelCount() == 3 && PanelsInTheMaking() == 1; }, [this] { CloseInsideTheLoad(); }));
         break;
     case CloseMoment::Build:
         hook.emplace(When([this] { return Window->ProgressBar1 && Window->ProgressBar1->Position() == 3; },
@@ -405,13 +396,12 @@ TEST_P(CloseDuringLoadTest, ReleasesOnceWhenTheLoadReturns)
     EXPECT_EQ(ThumbList, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Load, CloseDuringLoadTest,
-    ::testing::Values(CloseCase{"before_append", CloseMoment::CatalogueStep, true, 0, 10},
-                      CloseCase{"before_build", CloseMoment::CatalogueStep, false, 0, 0},
-                      CloseCase{"grid", CloseMoment::Grid, true, 4, 11},
-                      CloseCase{"build", CloseMoment::Build, false, 0, 3},
-                      CloseCase{"nested_load", CloseMoment::NestedGrid, true, 4, 11}),
-    [](const auto& info) { return String(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Load, CloseDuringLoadTest,
+                         ::testing::Values(CloseCase{"before_append", CloseMoment::CatalogueStep, true, 0, 10},
+                                           CloseCase{"before_build", CloseMoment::CatalogueStep, false, 0, 0},
+                                           CloseCase{"grid", CloseMoment::Grid, true, 4, 11},
+                                           CloseCase{"build", CloseMoment::Build, false, 0, 3},
+                                           CloseCase{"nested_load", CloseMoment::NestedGrid, true, 4, 11}),
+                         [](const auto& info) { return String(info.param.Name); });
 
 }  // namespace

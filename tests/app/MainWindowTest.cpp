@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 #include <sys/stat.h>
-#include <optional>
 #include <vector>
 
-#include "tests/support/FileBytes.h"
 #include "WindowTestSupport.h"
 #include "base/Lists.h"
 #include "base/Streams.h"
 #include "catalogue/FolderScan.h"
 #include "catalogue/ThumbCache.h"
 #include "graphics/Jpeg.h"
+#include "tests/support/FileBytes.h"
 #include "widgets/ExtCtrls.h"
 #include "widgets/Menus.h"
 #include "widgets/Simulate.h"
@@ -31,8 +31,7 @@ class StartTest : public MainWindowTest, public ::testing::WithParamInterface<St
 TEST_P(StartTest, OpensTheCacheBesideTheExecutable)
 {
     const StartCase& c = GetParam();
-    if (c.Cache)
-        WriteFileBytes(CacheFile(), *c.Cache);
+    if (c.Cache) WriteFileBytes(CacheFile(), *c.Cache);
     Open();
 
     EXPECT_EQ(Window->CacheValid, c.Valid);
@@ -138,8 +137,7 @@ TEST_F(MainWindowTest, ClosingReleasesTheCatalogueAndTheCacheFile)
         auto* record = new TInfoList;
         record->FileName = "image" + std::to_string(i) + ".png";
         record->NameLength = static_cast<int32_t>(record->FileName.size());
-        if (i != 1)
-            record->Jpeg = new TJPEGImage;
+        if (i != 1) record->Jpeg = new TJPEGImage;
         ThumbList->Add(record);
     }
     RetireRecord(static_cast<TInfoList*>(ThumbList->Items(2)));

@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "tests/support/FileBytes.h"
 #include "WindowTestSupport.h"
 #include "base/Lists.h"
 #include "controls/ThumbPanelEx.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
+#include "tests/support/FileBytes.h"
 #include "widgets/ExtCtrls.h"
 #include "widgets/Simulate.h"
 
@@ -26,9 +26,11 @@ protected:
         const char* path = std::getenv("PATH");
         SavedPath = path != nullptr ? path : "";
         ASSERT_EQ(mkdir(OpenerFolder().c_str(), 0755), 0);
-        WriteFileBytes(OpenerFolder() + "/xdg-open",
-                       "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + Record() + ".part\"\n"
-                       "mv \"" + Record() + ".part\" \"" + Record() + "\"\n");
+        WriteFileBytes(OpenerFolder() + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                                         Record() +
+                                                         ".part\"\n"
+                                                         "mv \"" +
+                                                         Record() + ".part\" \"" + Record() + "\"\n");
         ASSERT_EQ(chmod((OpenerFolder() + "/xdg-open").c_str(), 0755), 0);
         setenv("PATH", (OpenerFolder() + ":" + SavedPath).c_str(), 1);
 

@@ -25,8 +25,7 @@ private:
 inline std::function<bool()> When(std::function<bool()> ready, std::function<void()> action)
 {
     return [ready, action] {
-        if (!ready())
-            return false;
+        if (!ready()) return false;
         action();
         return true;
     };

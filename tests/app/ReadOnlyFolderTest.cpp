@@ -36,8 +36,8 @@ protected:
         }
         if (geteuid() == 0) {
             const String quoted = "'" + Pics() + "'";
-            ASSERT_EQ(std::system(("mount --bind " + quoted + " " + quoted + " && mount -o remount,bind,ro " +
-                                   quoted + " " + quoted)
+            ASSERT_EQ(std::system(("mount --bind " + quoted + " " + quoted + " && mount -o remount,bind,ro " + quoted +
+                                   " " + quoted)
                                       .c_str()),
                       0)
                 << "root could not mount the folder read-only";
@@ -53,8 +53,7 @@ protected:
     {
         MainWindowTest::TearDown();
         ShownFolder = [] { return ExtractFileDir(ExecutablePath()); };
-        if (Mounted)
-            EXPECT_EQ(std::system(("umount '" + Pics() + "'").c_str()), 0);
+        if (Mounted) EXPECT_EQ(std::system(("umount '" + Pics() + "'").c_str()), 0);
         chmod(Pics().c_str(), 0755);
         for (const auto& [name, value] : SavedVariables) {
             if (value)
@@ -95,8 +94,7 @@ TEST_P(CataloguePlaceTest, LoadShowsTheThumbnailsWithTheCatalogueElsewhere)
 {
     const PlaceCase& c = GetParam();
     unsetenv("XDG_CACHE_HOME");
-    if (c.XdgCacheHome)
-        setenv("XDG_CACHE_HOME", (Folder / *c.XdgCacheHome).c_str(), 1);
+    if (c.XdgCacheHome) setenv("XDG_CACHE_HOME", (Folder / *c.XdgCacheHome).c_str(), 1);
     setenv("HOME", (Folder / c.Home.value_or("no-home")).c_str(), 1);
     // The test's folder is writable; a cache home inside the read-only
     // folder is not.
@@ -127,12 +125,11 @@ TEST_P(CataloguePlaceTest, LoadShowsTheThumbnailsWithTheCatalogueElsewhere)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    UserCache, CataloguePlaceTest,
-    ::testing::Values(PlaceCase{"xdg", "xdg", std::nullopt, "xdg/thumbview"},
-                      PlaceCase{"home", std::nullopt, "home", "home/.cache/thumbview"},
-                      PlaceCase{"unwritable", "holiday pics/cache", "holiday pics", std::nullopt}),
-    [](const auto& info) { return String(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(UserCache, CataloguePlaceTest,
+                         ::testing::Values(PlaceCase{"xdg", "xdg", std::nullopt, "xdg/thumbview"},
+                                           PlaceCase{"home", std::nullopt, "home", "home/.cache/thumbview"},
+                                           PlaceCase{"unwritable", "holiday pics/cache", "holiday pics", std::nullopt}),
+                         [](const auto& info) { return String(info.param.Name); });
 
 TEST_F(ReadOnlyFolderTest, CatalogueHeldByAnotherWindowIsStillAnError)
 {

@@ -7,16 +7,16 @@
 #include <cstdlib>
 #include <memory>
 
-#include "graphics/Picture.h"
 #include "WindowTestSupport.h"
 #include "catalogue/ThumbCache.h"
 #include "controls/KeptPictures.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
 #include "graphics/Jpeg.h"
+#include "graphics/Picture.h"
 #include "widgets/Application.h"
-#include "widgets/Forms.h"
 #include "widgets/ExtCtrls.h"
+#include "widgets/Forms.h"
 #include "widgets/Grab.h"
 #include "widgets/StdCtrls.h"
 
@@ -29,8 +29,7 @@ TColor ColorOf(int index) { return RGB(index * 37 % 256, index * 91 % 256, index
 bool Near(TColor a, TColor b)
 {
     for (int shift : {0, 8, 16})
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 12)
-            return false;
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 12) return false;
     return true;
 }
 
@@ -81,8 +80,7 @@ protected:
         const std::vector<TThumbPanelEx*> panels = Panels();
         for (size_t i = 0; i < panels.size(); ++i) {
             TThumbPanelEx* panel = panels[i];
-            if (panel->Top() < top || panel->Top() + panel->Height() > top + Window->ClientHeight())
-                continue;
+            if (panel->Top() < top || panel->Top() + panel->Height() > top + Window->ClientHeight()) continue;
             SCOPED_TRACE(panel->label->Caption());
             char name[32];
             std::snprintf(name, sizeof name, "img%04zu.jpg", i);
@@ -103,8 +101,8 @@ protected:
             int differing = 0;
             for (int y = 0; y < shown.Height(); ++y)
                 for (int x = 0; x < shown.Width(); ++x) {
-                    const bool drawn = picture.Contains(Point(x, y)) || x == 0 || y == 0 ||
-                                       x == shown.Width() - 1 || y == shown.Height() - 1;
+                    const bool drawn = picture.Contains(Point(x, y)) || x == 0 || y == 0 || x == shown.Width() - 1 ||
+                                       y == shown.Height() - 1;
                     differing += drawn && shown.PixelColor(x, y) != expected.PixelColor(x, y);
                 }
             EXPECT_EQ(differing, 0);
@@ -127,13 +125,11 @@ TEST_F(ScrolledGridTest, EveryPositionShowsThePanelsAsDrawnDirectly)
     ASSERT_EQ(static_cast<int>(Panels().size()), ImageCount);
     EXPECT_EQ(KeptPictures::Count(), KeptPictures::KeptPictureCount);
     int letGo = 0;
-    for (TThumbPanelEx* panel : Panels())
-        letGo += panel->image->Picture()->Graphic() == nullptr;
+    for (TThumbPanelEx* panel : Panels()) letGo += panel->image->Picture()->Graphic() == nullptr;
     EXPECT_EQ(letGo, ImageCount - static_cast<int>(KeptPictures::KeptPictureCount));
 
     const int bottom = Panels().back()->Top() + 120;
-    for (int position : {0, bottom / 2, bottom, 128 * 7 + 40, 0})
-        ExpectViewAsDrawnDirectly(position);
+    for (int position : {0, bottom / 2, bottom, 128 * 7 + 40, 0}) ExpectViewAsDrawnDirectly(position);
 }
 
 }  // namespace

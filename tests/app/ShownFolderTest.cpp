@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/support/FileBytes.h"
 #include "PumpHook.h"
 #include "WindowTestSupport.h"
 #include "app/ShownFolder.h"
@@ -14,6 +13,7 @@
 #include "base/SysUtils.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
+#include "tests/support/FileBytes.h"
 #include "widgets/Menus.h"
 #include "widgets/Simulate.h"
 
@@ -24,14 +24,13 @@ namespace {
 void SetArguments(const std::vector<String>& arguments)
 {
     std::vector<char*> argv;
-    for (const String& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const String& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     SetCommandLine(static_cast<int>(argv.size()), argv.data());
 }
 
 struct ArgumentCase {
     const char* Name;
-    const char* Argument;  // relative to the test's folder, which is current
+    const char* Argument;              // relative to the test's folder, which is current
     std::optional<const char*> Shown;  // after the test's folder; none: refused, naming the argument
 };
 
@@ -67,12 +66,13 @@ TEST_P(FolderArgumentTest, NamesAnExistingFolderAbsolutely)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, FolderArgumentTest,
-    ::testing::Values(ArgumentCase{"relative", "pics", "/pics"}, ArgumentCase{"dotted", "./pics/../pics/", "/pics"},
-                      ArgumentCase{"current", ".", ""}, ArgumentCase{"missing", "gone", std::nullopt},
-                      ArgumentCase{"file", "notes.txt", std::nullopt}),
-    [](const auto& info) { return String(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, FolderArgumentTest,
+                         ::testing::Values(ArgumentCase{"relative", "pics", "/pics"},
+                                           ArgumentCase{"dotted", "./pics/../pics/", "/pics"},
+                                           ArgumentCase{"current", ".", ""},
+                                           ArgumentCase{"missing", "gone", std::nullopt},
+                                           ArgumentCase{"file", "notes.txt", std::nullopt}),
+                         [](const auto& info) { return String(info.param.Name); });
 
 TEST(FolderFromCommandLineTest, WithoutArgumentIsTheExecutablesFolder)
 {

@@ -14,13 +14,13 @@
 #include "controls/ThumbPanelEx.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
+#include "tests/support/FileTimes.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/TempFolder.h"
 #include "widgets/Application.h"
 #include "widgets/Forms.h"
 #include "widgets/Menus.h"
 #include "widgets/Simulate.h"
-#include "tests/support/FileTimes.h"
-#include "tests/support/ImageFiles.h"
-#include "tests/support/TempFolder.h"
 
 // A 40 x 30 image of one colour, in the format its extension names, dated
 // `second` seconds after a fixed time.
@@ -59,8 +59,7 @@ protected:
 
     void CloseWindow()
     {
-        if (Window == nullptr)
-            return;
+        if (Window == nullptr) return;
         Window->Close();
         delete Window;
         Window = nullptr;

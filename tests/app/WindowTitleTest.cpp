@@ -34,7 +34,10 @@ TEST_P(WindowTitleTest, NamesTheFolderShownAndTheProgram)
 
 INSTANTIATE_TEST_SUITE_P(Folders, WindowTitleTest,
                          ::testing::Values(TitleCase{"holiday pics", "holiday pics \xE2\x80\x94 thumbview"},
-                                           TitleCase{"Fotos \xC3\x9C" "berblick", "Fotos \xC3\x9C" "berblick \xE2\x80\x94 thumbview"},
+                                           TitleCase{"Fotos \xC3\x9C"
+                                                     "berblick",
+                                                     "Fotos \xC3\x9C"
+                                                     "berblick \xE2\x80\x94 thumbview"},
                                            TitleCase{"a.b", "a.b \xE2\x80\x94 thumbview"}),
                          [](const auto& info) { return std::to_string(info.index); });
 

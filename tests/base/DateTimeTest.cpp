@@ -43,15 +43,14 @@ TEST_P(DateTextRoundTrip, TextReadsBackToTheSameValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Instants, DateTextRoundTrip,
-                         ::testing::Values(Instant{2024, 5, 17, 0, 0, 0, 0},       // midnight: no time part
-                                           Instant{2024, 5, 17, 0, 0, 0, 750},     // milliseconds do not count
+                         ::testing::Values(Instant{2024, 5, 17, 0, 0, 0, 0},    // midnight: no time part
+                                           Instant{2024, 5, 17, 0, 0, 0, 750},  // milliseconds do not count
                                            Instant{2023, 12, 31, 23, 59, 59, 0},
-                                           Instant{2024, 2, 29, 13, 45, 30, 0},     // leap day
-                                           Instant{1900, 1, 1, 0, 0, 1, 0},
-                                           Instant{9999, 12, 31, 23, 59, 59, 0},
+                                           Instant{2024, 2, 29, 13, 45, 30, 0},  // leap day
+                                           Instant{1900, 1, 1, 0, 0, 1, 0}, Instant{9999, 12, 31, 23, 59, 59, 0},
                                            Instant{1, 1, 1, 12, 0, 0, 0},
-                                           Instant{1899, 12, 29, 6, 0, 0, 0},      // before day 0
-                                           Instant{2021, 3, 4, 5, 6, 7, 999}));     // read back without them
+                                           Instant{1899, 12, 29, 6, 0, 0, 0},    // before day 0
+                                           Instant{2021, 3, 4, 5, 6, 7, 999}));  // read back without them
 
 // The texts of fixed instants under one locale, written out by hand: the
 // locale's order of day, month and year, a four-digit year, a 24-hour time.
@@ -74,8 +73,8 @@ TEST_P(DateTextInLocale, TextsAreTheLocalesAndReadBack)
             failures += Mismatch("DateTimeToStr", DateTimeToStr(value), text);
             try {
                 const TDateTime read = StrToDateTime(text);
-                failures += Mismatch(std::string("read back \"") + text + "\"", DateTimeToStr(read),
-                                     DateTimeToStr(value));
+                failures +=
+                    Mismatch(std::string("read back \"") + text + "\"", DateTimeToStr(read), DateTimeToStr(value));
                 if (read.Val != value.Val) failures += std::string("\"") + text + "\" reads as another value\n";
             } catch (const EConvertError& e) {
                 failures += e.Message() + "\n";
@@ -86,27 +85,26 @@ TEST_P(DateTextInLocale, TextsAreTheLocalesAndReadBack)
 }
 
 // 3 April and 4 March differ only in the order of day and month.
-INSTANTIATE_TEST_SUITE_P(
-    Locales, DateTextInLocale,
-    ::testing::Values(
-        TLocaleTexts{"C.UTF-8",
-                     {{Instant{2021, 4, 3, 5, 6, 7, 0}, "04/03/2021 05:06:07"},
-                      {Instant{2021, 3, 4, 17, 0, 0, 0}, "03/04/2021 17:00:00"},
-                      {Instant{2024, 2, 29, 0, 0, 0, 0}, "02/29/2024"},
-                      {Instant{9999, 12, 31, 23, 59, 59, 0}, "12/31/9999 23:59:59"},
-                      {Instant{1, 1, 1, 12, 0, 0, 0}, "01/01/0001 12:00:00"}}},
-        TLocaleTexts{"de_DE.UTF-8",
-                     {{Instant{2021, 4, 3, 5, 6, 7, 0}, "03.04.2021 05:06:07"},
-                      {Instant{2021, 3, 4, 17, 0, 0, 0}, "04.03.2021 17:00:00"},
-                      {Instant{2024, 2, 29, 0, 0, 0, 0}, "29.02.2024"},
-                      {Instant{9999, 12, 31, 23, 59, 59, 0}, "31.12.9999 23:59:59"},
-                      {Instant{1, 1, 1, 12, 0, 0, 0}, "01.01.0001 12:00:00"}}},
-        TLocaleTexts{"ja_JP.UTF-8",
-                     {{Instant{2021, 4, 3, 5, 6, 7, 0}, "2021年04月03日 05:06:07"},
-                      {Instant{2021, 3, 4, 17, 0, 0, 0}, "2021年03月04日 17:00:00"},
-                      {Instant{2024, 2, 29, 0, 0, 0, 0}, "2024年02月29日"},
-                      {Instant{9999, 12, 31, 23, 59, 59, 0}, "9999年12月31日 23:59:59"},
-                      {Instant{1, 1, 1, 12, 0, 0, 0}, "0001年01月01日 12:00:00"}}}));
+INSTANTIATE_TEST_SUITE_P(Locales, DateTextInLocale,
+                         ::testing::Values(TLocaleTexts{"C.UTF-8",
+                                                        {{Instant{2021, 4, 3, 5, 6, 7, 0}, "04/03/2021 05:06:07"},
+                                                         {Instant{2021, 3, 4, 17, 0, 0, 0}, "03/04/2021 17:00:00"},
+                                                         {Instant{2024, 2, 29, 0, 0, 0, 0}, "02/29/2024"},
+                                                         {Instant{9999, 12, 31, 23, 59, 59, 0}, "12/31/9999 23:59:59"},
+                                                         {Instant{1, 1, 1, 12, 0, 0, 0}, "01/01/0001 12:00:00"}}},
+                                           TLocaleTexts{"de_DE.UTF-8",
+                                                        {{Instant{2021, 4, 3, 5, 6, 7, 0}, "03.04.2021 05:06:07"},
+                                                         {Instant{2021, 3, 4, 17, 0, 0, 0}, "04.03.2021 17:00:00"},
+                                                         {Instant{2024, 2, 29, 0, 0, 0, 0}, "29.02.2024"},
+                                                         {Instant{9999, 12, 31, 23, 59, 59, 0}, "31.12.9999 23:59:59"},
+                                                         {Instant{1, 1, 1, 12, 0, 0, 0}, "01.01.0001 12:00:00"}}},
+                                           TLocaleTexts{
+                                               "ja_JP.UTF-8",
+                                               {{Instant{2021, 4, 3, 5, 6, 7, 0}, "2021年04月03日 05:06:07"},
+                                                {Instant{2021, 3, 4, 17, 0, 0, 0}, "2021年03月04日 17:00:00"},
+                                                {Instant{2024, 2, 29, 0, 0, 0, 0}, "2024年02月29日"},
+                                                {Instant{9999, 12, 31, 23, 59, 59, 0}, "9999年12月31日 23:59:59"},
+                                                {Instant{1, 1, 1, 12, 0, 0, 0}, "0001年01月01日 12:00:00"}}}));
 
 TEST(DateText, DateTimeFormatsHaveTheirParts)
 {

@@ -9,8 +9,8 @@
 
 #include "base/DateTime.h"
 #include "base/FileSystem.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST_F(FileNamesTest, ExistenceTellsFilesFromFolders)
         bool file, folder;
     };
     const Case cases[] = {
-        {"file", true, false}, {"dir", false, true}, {"link", true, false},
+        {"file", true, false},    {"dir", false, true},      {"link", true, false},
         {"broken", false, false}, {"missing", false, false},
     };
     for (const Case& c : cases) {
@@ -126,8 +126,7 @@ TEST_F(FileNamesTest, SizesBeyondFourGigabytes)
     ASSERT_GE(fd, 0);
     const bool sized = ftruncate(fd, int64_t(5) << 30) == 0;
     close(fd);
-    if (!sized)
-        GTEST_SKIP() << "no sparse files here";
+    if (!sized) GTEST_SKIP() << "no sparse files here";
     EXPECT_EQ(FileSizeByName(name), int64_t(5) << 30);
 }
 
@@ -235,8 +234,7 @@ TEST_F(FindFilesTest, AttributesNotAskedForLeaveEntriesOut)
     };
     for (const Case& c : cases) {
         std::vector<String> names;
-        for (const auto& entry : List("*.*", c.attr))
-            names.push_back(entry.first);
+        for (const auto& entry : List("*.*", c.attr)) names.push_back(entry.first);
         std::vector<String> expected = c.names;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(names, expected) << "attr " << c.attr;
@@ -246,8 +244,7 @@ TEST_F(FindFilesTest, AttributesNotAskedForLeaveEntriesOut)
 TEST_F(FindFilesTest, MaskSelectsNames)
 {
     std::vector<String> names;
-    for (const auto& entry : List("*.png", faAnyFile))
-        names.push_back(entry.first);
+    for (const auto& entry : List("*.png", faAnyFile)) names.push_back(entry.first);
     EXPECT_EQ(names, (std::vector<String>{"a.png", "broken.png", "link.png"}));
 }
 

@@ -10,10 +10,10 @@
 #include "base/DateTime.h"
 #include "base/Exceptions.h"
 #include "base/FileSystem.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/FileTimes.h"
 #include "tests/support/InLocale.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -49,27 +49,23 @@ TEST_P(FileTimeTest, GivesATextThatReadsBack)
         };
 
         TSearchRec entry;
-        if (FindFirst(folder / "*.bmp", faAnyFile, entry) != 0)
-            return std::string("the file is not listed\n");
+        if (FindFirst(folder / "*.bmp", faAnyFile, entry) != 0) return std::string("the file is not listed\n");
         FindClose(entry);
-        failures += Mismatch("listed", text("listed", [&] { return FileTimeToLocalDateTime(entry.LastWriteTime); }),
-                             c.Text);
+        failures +=
+            Mismatch("listed", text("listed", [&] { return FileTimeToLocalDateTime(entry.LastWriteTime); }), c.Text);
 
         const int handle = open(name.c_str(), O_RDONLY);
         failures += Mismatch("open", text("open", [&] { return FileGetDateTime(handle); }), c.Text);
         close(handle);
 
-        failures += Mismatch("read back", text("read back", [&] { return TDateTime(c.Text, TDateTime::DateTime); }),
-                             c.Text);
+        failures +=
+            Mismatch("read back", text("read back", [&] { return TDateTime(c.Text, TDateTime::DateTime); }), c.Text);
         return failures;
     });
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, FileTimeTest, ::testing::ValuesIn(FileTimeCases));
 
-TEST(FileGetDateTime, AHandleThatIsNotOpenRaises)
-{
-    EXPECT_THROW(FileGetDateTime(-1), EStreamError);
-}
+TEST(FileGetDateTime, AHandleThatIsNotOpenRaises) { EXPECT_THROW(FileGetDateTime(-1), EStreamError); }
 
 }  // namespace

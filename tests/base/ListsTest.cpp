@@ -43,8 +43,7 @@ TEST(List, IndexesOutOfRangeRaise)
 TEST(List, RemoveAndIndexOf)
 {
     TList list;
-    for (int i = 0; i < 4; ++i)
-        list.Add(P(i));
+    for (int i = 0; i < 4; ++i) list.Add(P(i));
     list.Add(P(1));
     EXPECT_EQ(list.IndexOf(P(1)), 1);
     EXPECT_EQ(list.Remove(P(1)), 1);
@@ -58,8 +57,7 @@ TEST(List, CapacityGivesRoomBack)
     TList list;
     list.SetCapacity(100);
     EXPECT_EQ(list.Capacity(), 100);
-    for (int i = 0; i < 10; ++i)
-        list.Add(P(i % 16));
+    for (int i = 0; i < 10; ++i) list.Add(P(i % 16));
     EXPECT_THROW(list.SetCapacity(9), EListError);
     list.SetCapacity(10);
     EXPECT_EQ(list.Capacity(), 10);
@@ -88,11 +86,9 @@ TEST(StringList, SortMovesObjectsWithTheirTexts)
     }
     list.Sort();
     ASSERT_EQ(list.Count(), 7);
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(owner[list.Objects(i)], list[i]);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(owner[list.Objects(i)], list[i]);
     const std::vector<String> folded = {"a.bmp", "a.bmp", "b.png", "b.png", "c.jpg", "d.jpg", "e.emf"};
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(LowerCase(list[i]), folded[static_cast<size_t>(i)]);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(LowerCase(list[i]), folded[static_cast<size_t>(i)]);
 }
 
 // Many texts with repeats and case variants, in several shuffles: the result
@@ -106,8 +102,7 @@ TEST(StringList, SortOrdersAnyInput)
         const int count = 1 + static_cast<int>(random() % 60);
         for (int i = 0; i < count; ++i) {
             String text;
-            for (int n = static_cast<int>(random() % 3); n >= 0; --n)
-                text += "aAbB\xff"[random() % 5];
+            for (int n = static_cast<int>(random() % 3); n >= 0; --n) text += "aAbB\xff"[random() % 5];
             list.AddObject(text, Obj(i));
             given.emplace(text, Obj(i));
         }

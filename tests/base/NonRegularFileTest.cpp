@@ -5,9 +5,9 @@
 #include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "tests/support/Deadline.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/OddFiles.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ TEST_P(NonRegularFileTest, EveryOpenIsRefusedWithoutWaiting)
     ExpectDoneWithin(10, [&] {
         TempFolder folder;
         const String made = MakeOddFile(folder.Path(), odd);
-        if (!made.empty())
-            return made + "\n";
+        if (!made.empty()) return made + "\n";
         const String name = folder / odd.Name;
         std::string failures;
         auto expectRefused = [&](const char* what, bool create, const std::function<void()>& open) {

@@ -1,16 +1,16 @@
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <memory>
 
 #include "base/Exceptions.h"
 #include "base/Streams.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ protected:
     static int InChild(Body body)
     {
         const pid_t pid = fork();
-        if (pid == 0)
-            _exit(body());
+        if (pid == 0) _exit(body());
         int status = 0;
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -66,8 +65,7 @@ TEST_F(FileStreamTest, ExclusiveOpenRefusesEveryLockingOpenInThisProcess)
         {fmCreate, CreateRefused},
         {fmOpenRead | fmShareDenyNone, Opened},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TryOpen(FileName, c.mode), c.outcome) << "mode " << c.mode;
+    for (const Case& c : cases) EXPECT_EQ(TryOpen(FileName, c.mode), c.outcome) << "mode " << c.mode;
     EXPECT_EQ(ReadFileBytes(FileName), "hello");  // the refused create did not empty it
 }
 
@@ -123,8 +121,7 @@ TEST_F(FileStreamTest, AnotherProcessHoldingTheFileRefusesThisOne)
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (int fd : {ready[0], ready[1], release[0], release[1]})
-        close(fd);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
     EXPECT_EQ(ReadFileBytes(FileName), "hello");
     EXPECT_EQ(TryOpen(FileName, fmOpenReadWrite), Opened);
 }
@@ -152,7 +149,9 @@ TEST_F(FileStreamTest, CreateEmptiesAnExistingFileAndMakesAMissingOne)
     }
     EXPECT_EQ(ReadFileBytes(FileName), "ab");
     const String fresh = Folder / "fresh.dat";
-    { TFileStream created(fresh, fmCreate); }
+    {
+        TFileStream created(fresh, fmCreate);
+    }
     EXPECT_EQ(ReadFileBytes(fresh), "");
 }
 
@@ -196,12 +195,10 @@ TEST_F(FileStreamTest, AFailedWriteRaisesWithTheReason)
     const int code = InChild([&] {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{2, 2};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 2;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
         TFileStream stream(name, fmCreate);
         const char data[4] = {1, 2, 3, 4};
-        if (stream.Write(data, 4) != 2)
-            return 3;
+        if (stream.Write(data, 4) != 2) return 3;
         try {
             stream.WriteBuffer(data, 4);
             return 4;
@@ -372,13 +369,13 @@ TEST(BufferedFileStream, AnswersAsTheBytesInMemoryDo)
     using S = TStreamStep;
     const int64_t size = 200 * 1024;
     const std::vector<TStreamStep> script = {
-        {S::Read, 4, soBeginning},      {S::Read, 9, soBeginning},       {S::Seek, -5, soCurrent},
-        {S::Read, 70000, soBeginning},  {S::Seek, 65530, soBeginning},   {S::Read, 20, soBeginning},
-        {S::Seek, 3, soBeginning},      {S::Read, 1, soBeginning},       {S::Seek, 0, soCurrent},
-        {S::Seek, -10, soEnd},          {S::Read, 50, soBeginning},      {S::Read, 5, soBeginning},
-        {S::Seek, 100000, soBeginning}, {S::Read, 3, soBeginning},       {S::Write, 6, soBeginning},
-        {S::Read, 8, soBeginning},      {S::Seek, 99990, soBeginning},   {S::Read, 40, soBeginning},
-        {S::Seek, -4, soEnd},           {S::Read, 10, soBeginning},      {S::Seek, 1000, soBeginning},
+        {S::Read, 4, soBeginning},      {S::Read, 9, soBeginning},     {S::Seek, -5, soCurrent},
+        {S::Read, 70000, soBeginning},  {S::Seek, 65530, soBeginning}, {S::Read, 20, soBeginning},
+        {S::Seek, 3, soBeginning},      {S::Read, 1, soBeginning},     {S::Seek, 0, soCurrent},
+        {S::Seek, -10, soEnd},          {S::Read, 50, soBeginning},    {S::Read, 5, soBeginning},
+        {S::Seek, 100000, soBeginning}, {S::Read, 3, soBeginning},     {S::Write, 6, soBeginning},
+        {S::Read, 8, soBeginning},      {S::Seek, 99990, soBeginning}, {S::Read, 40, soBeginning},
+        {S::Seek, -4, soEnd},           {S::Read, 10, soBeginning},    {S::Seek, 1000, soBeginning},
         {S::Read, 131072, soBeginning}, {S::Seek, 0, soCurrent},
     };
     TempFolder folder;

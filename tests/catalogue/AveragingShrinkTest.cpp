@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "tests/support/AreaReduction.h"
 #include "catalogue/AveragingShrink.h"
 #include "graphics/Bitmap.h"
+#include "tests/support/AreaReduction.h"
 
 namespace {
 
@@ -47,14 +47,10 @@ struct ShrinkCase {
 TEST(AveragingShrink, AgreesWithTheAreaReference)
 {
     const ShrinkCase cases[] = {
-        {"stripes 2:1", 8, 2, 4, 1, Stripes, 1},
-        {"checkers 4:1", 64, 64, 16, 16, Checkers, 1},
-        {"noise 8:1", 960, 480, 120, 60, Noise, 1},
-        {"noise 3:1 by 5:1", 300, 500, 100, 100, Noise, 1},
-        {"solid 609 to 120", 609, 86, 120, 17, Teal, 0},
-        {"gradient 127 to 120", 127, 64, 120, 60, Gradient, 3},
-        {"same size", 33, 9, 33, 9, Noise, 0},
-        {"one pixel", 50, 40, 1, 1, Gradient, 1},
+        {"stripes 2:1", 8, 2, 4, 1, Stripes, 1},         {"checkers 4:1", 64, 64, 16, 16, Checkers, 1},
+        {"noise 8:1", 960, 480, 120, 60, Noise, 1},      {"noise 3:1 by 5:1", 300, 500, 100, 100, Noise, 1},
+        {"solid 609 to 120", 609, 86, 120, 17, Teal, 0}, {"gradient 127 to 120", 127, 64, 120, 60, Gradient, 3},
+        {"same size", 33, 9, 33, 9, Noise, 0},           {"one pixel", 50, 40, 1, 1, Gradient, 1},
     };
     for (const ShrinkCase& c : cases) {
         SCOPED_TRACE(c.Name);

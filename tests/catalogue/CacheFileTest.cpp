@@ -62,8 +62,8 @@ TEST_F(LoadCacheTest, ReadsWhatWriteCacheRecordWrote)
         for (const TRawRecord& r : records) {
             std::unique_ptr<TJPEGImage> image(NewJpeg(r.Jpeg));
             int32_t length = 0;
-            WriteCacheRecord(&file, length, static_cast<int32_t>(r.Name.size()), r.Name, image.get(),
-                             r.SizeKB, TDateTime(r.Modified));
+            WriteCacheRecord(&file, length, static_cast<int32_t>(r.Name.size()), r.Name, image.get(), r.SizeKB,
+                             TDateTime(r.Modified));
         }
     }
     LoadCache();
@@ -165,8 +165,14 @@ const TDamage Damages[] = {
     {"RecordLengthTooLarge", [] { return SampleWithField(0, Sample().Length() + 1); }},
     {"RecordLengthTooSmall", [] { return SampleWithField(0, Sample().Length() - 1); }},
     {"NegativeRecordLength", [] { return SampleWithField(0, -Sample().Length()); }},
-    {"StoredStreamIsNotJpeg", [] { return TRawRecord{"x.jpg", {'n', 'o', 't', ' ', 'j', 'p', 'e', 'g'}}.Bytes(); }},
-    {"EmptyStoredStream", [] { return TRawRecord{"x.jpg", {}}.Bytes(); }},
+    {"StoredStreamIsNotJpeg",
+     [] {
+         return TRawRecord{"x.jpg", {'n', 'o', 't', ' ', 'j', 'p', 'e', 'g'}}.Bytes();
+     }},
+    {"EmptyStoredStream",
+     [] {
+         return TRawRecord{"x.jpg", {}}.Bytes();
+     }},
     {"FileEndsInsideARecord", [] { return SampleCutTo(Sample().Bytes().size() - 3); }, true},
     {"FileEndsInsideTheLengthField", [] { return SampleCutTo(3); }, true},
 };

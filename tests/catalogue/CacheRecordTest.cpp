@@ -7,15 +7,13 @@ namespace {
 // Writes one record to a fresh cache.dat and returns the file's bytes.
 class CacheRecordTest : public CacheTest {
 protected:
-    TBytes WriteOne(const String& name, const TBytes& jpeg, int32_t sizeKB, double modified,
-                    int32_t& recordLength)
+    TBytes WriteOne(const String& name, const TBytes& jpeg, int32_t sizeKB, double modified, int32_t& recordLength)
     {
         std::unique_ptr<TJPEGImage> image(NewJpeg(jpeg));
         {
             TFileStream file(CacheFileName, fmCreate);
             const int32_t nameLength = static_cast<int32_t>(name.size());
-            WriteCacheRecord(&file, recordLength, nameLength, name, image.get(), sizeKB,
-                             TDateTime(modified));
+            WriteCacheRecord(&file, recordLength, nameLength, name, image.get(), sizeKB, TDateTime(modified));
         }
         return ReadFileBytes<TBytes>(CacheFileName);
     }
@@ -94,10 +92,7 @@ TEST_F(CacheRecordTest, ThumbnailGivenAsBitmapIsCompressedIntoTheRecord)
 // full disk.
 class TFullFileStream : public TFileStream {
 public:
-    TFullFileStream(const String& fileName, int64_t room)
-        : TFileStream(fileName, fmOpenReadWrite), FRoom(room)
-    {
-    }
+    TFullFileStream(const String& fileName, int64_t room) : TFileStream(fileName, fmOpenReadWrite), FRoom(room) {}
     int64_t Write(const void* buffer, int64_t count) override
     {
         const int64_t n = TFileStream::Write(buffer, std::min(count, FRoom));
@@ -123,8 +118,7 @@ TEST_F(CacheRecordTest, FailedWriteLeavesTheFileAsItWas)
             TFullFileStream file(CacheFileName, room);
             file.Seek(0, soEnd);
             int32_t length = 0;
-            EXPECT_THROW(WriteCacheRecord(&file, length, 7, "new.jpg", image.get(), 1, TDateTime(2.0)),
-                         EWriteError)
+            EXPECT_THROW(WriteCacheRecord(&file, length, 7, "new.jpg", image.get(), 1, TDateTime(2.0)), EWriteError)
                 << room;
         }
         EXPECT_EQ(ReadFileBytes<TBytes>(CacheFileName), before) << room;

@@ -44,7 +44,8 @@ protected:
             facts.push_back({r->RecordLength, r->FileName, r->SizeKB, modified, r->Jpeg->Width(), r->Jpeg->Height()});
             total += r->RecordLength;
         }
-        EXPECT_EQ(total, static_cast<int64_t>(ReadFileBytes<TBytes>(CacheFileName).size())) << "records against the file";
+        EXPECT_EQ(total, static_cast<int64_t>(ReadFileBytes<TBytes>(CacheFileName).size()))
+            << "records against the file";
         return facts;
     }
 };

@@ -191,8 +191,7 @@ struct TDeleteCase {
     int Index;
 };
 
-class DeleteRecordTest : public CacheSyncTest, public testing::WithParamInterface<TDeleteCase> {
-};
+class DeleteRecordTest : public CacheSyncTest, public testing::WithParamInterface<TDeleteCase> {};
 
 TEST_P(DeleteRecordTest, CutsExactlyThatRecord)
 {
@@ -344,7 +343,7 @@ TEST_F(SummerTimeTest, RecordsOfBothSeasonsStayCurrent)
 // as reading it and then listing does.
 struct TReadWhileScanningCase {
     const char* Name;
-    TBytes Tail;           // appended to a whole cache.dat
+    TBytes Tail;  // appended to a whole cache.dat
     bool FolderListable;
     bool CacheFileThere;
 };

@@ -22,8 +22,7 @@ bool Near(TColor got, TColor want)
            std::abs(GetBValue(got) - GetBValue(want)) < 40;
 }
 
-class ExifThumbnailTest : public SyncTest, public testing::WithParamInterface<TOrientationCase> {
-};
+class ExifThumbnailTest : public SyncTest, public testing::WithParamInterface<TOrientationCase> {};
 
 // A 400 x 300 JPEG file with each orientation: the thumbnail has the size
 // the rule gives the upright picture and its quarters where the upright

@@ -57,7 +57,8 @@ TEST_P(FileTimeSyncTest, GivesARecordAndASecondLoadChangesNothing)
             expectNames("listed", ListedNames());
             if (FolderFiles->Count() == 1) failures += Mismatch("listed date", DateText(0), c.Text);
             expectNames("built", CachedNames());
-            if (ThumbList->Count() == 1) failures += Mismatch("record date", DateTimeToStr(Record(0)->Modified), c.Text);
+            if (ThumbList->Count() == 1)
+                failures += Mismatch("record date", DateTimeToStr(Record(0)->Modified), c.Text);
             const TBytes built = CacheBytes();
 
             if (Synchronise()) failures += "the second load removed a record\n";

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "SyncTestSupport.h"
-#include "tests/support/InLocale.h"
 #include "base/SysUtils.h"
+#include "tests/support/InLocale.h"
 #include "widgets/Application.h"
 #include "widgets/StdCtrls.h"
 
@@ -51,10 +51,32 @@ TEST_F(FolderScanTest, ListsImageFilesSortedWithTheirDateLabels)
 TEST_F(FolderScanTest, FolderOrderInCUtf8)
 {
     const std::vector<std::vector<String>> order = {
-        {"!bang.png"}, {"#hash.png"}, {".e.emf"}, {"01.png"}, {"1.png"}, {"10.png"}, {"1a.png"}, {"9.png"},
-        {"[x].png"}, {"_under.png"}, {"a b.png"}, {"a-b.png"}, {"a.png"}, {"a_b.png"}, {"a~b.png"},
-        {"b.JPG", "B.jpg"}, {"Photo.png", "photo.png", "PHOTO.png"}, {"Zeta.bmp"}, {"zz.bmp"}, {"{x}.png"},
-        {"Ärger.jpg"}, {"école.png"}, {"Émile.png"}, {"über.png"}, {"ωmega.png"}, {"日本.png"},
+        {"!bang.png"},
+        {"#hash.png"},
+        {".e.emf"},
+        {"01.png"},
+        {"1.png"},
+        {"10.png"},
+        {"1a.png"},
+        {"9.png"},
+        {"[x].png"},
+        {"_under.png"},
+        {"a b.png"},
+        {"a-b.png"},
+        {"a.png"},
+        {"a_b.png"},
+        {"a~b.png"},
+        {"b.JPG", "B.jpg"},
+        {"Photo.png", "photo.png", "PHOTO.png"},
+        {"Zeta.bmp"},
+        {"zz.bmp"},
+        {"{x}.png"},
+        {"Ärger.jpg"},
+        {"école.png"},
+        {"Émile.png"},
+        {"über.png"},
+        {"ωmega.png"},
+        {"日本.png"},
     };
     // Created in reverse, so that no listing order happens to be the answer.
     for (auto group = order.rbegin(); group != order.rend(); ++group)
@@ -70,8 +92,9 @@ TEST_F(FolderScanTest, FolderOrderInCUtf8)
             for (size_t i = 0; i < group.size() && at < listed.size(); ++i) got.push_back(listed[at++]);
             std::sort(want.begin(), want.end());
             std::sort(got.begin(), got.end());
-            if (got != want) failures += "at " + std::to_string(at) + ": " + (got.empty() ? "" : got[0]) +
-                                         ", want " + want[0] + "\n";
+            if (got != want)
+                failures +=
+                    "at " + std::to_string(at) + ": " + (got.empty() ? "" : got[0]) + ", want " + want[0] + "\n";
         }
         if (at != listed.size()) failures += std::to_string(listed.size()) + " names listed\n";
         if (!failures.empty())
@@ -89,10 +112,11 @@ struct TExtensionCase {
 TEST_F(FolderScanTest, ListsExactlyTheFiveExtensionsInAnyCase)
 {
     const TExtensionCase cases[] = {
-        {"photo.JPEG", true},  {"photo.Jpg", true},   {"x.tar.bmp", true},    {"p.PnG", true},
-        {"m.eMf", true},       {"photo.jpe", false},  {"photo.gif", false},   {"README", false},
-        {"archive.png.txt", false}, {"photo.", false}, {"photo.wmf", false},  {"photo.bmp.", false},
-        {"photo.jp", false},   {"photo.BMP;", false},
+        {"photo.JPEG", true}, {"photo.Jpg", true},   {"x.tar.bmp", true},
+        {"p.PnG", true},      {"m.eMf", true},       {"photo.jpe", false},
+        {"photo.gif", false}, {"README", false},     {"archive.png.txt", false},
+        {"photo.", false},    {"photo.wmf", false},  {"photo.bmp.", false},
+        {"photo.jp", false},  {"photo.BMP;", false},
     };
     std::vector<String> expected;
     for (const TExtensionCase& c : cases) {

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "tests/support/AreaReduction.h"
 #include "CacheTestSupport.h"
 #include "catalogue/ThumbnailMaker.h"
 #include "graphics/Canvas.h"
 #include "graphics/Graphic.h"
 #include "graphics/Picture.h"
+#include "tests/support/AreaReduction.h"
 #include "widgets/Application.h"
 
 namespace {

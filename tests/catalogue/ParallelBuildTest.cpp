@@ -9,7 +9,7 @@
 namespace {
 
 // The folder's files in the scan's order, but the damaged a03.bmp.
-const std::vector<String> Built = {"a00.jpg", "a01.jpg", "a02.png",  "a04.jpg", "a05.emf", "a06.jpeg",
+const std::vector<String> Built = {"a00.jpg", "a01.jpg", "a02.png", "a04.jpg", "a05.emf", "a06.jpeg",
                                    "a07.png", "a08.bmp", "a09.jpg", "a10.jpg", "a11.bmp"};
 
 // A folder of every kind of image, with a damaged file and a metafile among
@@ -21,8 +21,8 @@ protected:
         SyncTest::SetUp();
         FSavedWorkers = ThumbnailWorkers;
         ThumbnailWorkers = GetParam();
-        WriteImages({"a01.jpg", "a02.png", "a03.bmp", "a04.jpg", "a06.jpeg", "a07.png", "a08.bmp", "a09.jpg",
-                     "a10.jpg", "a11.bmp"});
+        WriteImages({"a01.jpg", "a02.png", "a03.bmp", "a04.jpg", "a06.jpeg", "a07.png", "a08.bmp", "a09.jpg", "a10.jpg",
+                     "a11.bmp"});
         WriteImage(PathOf("a00.jpg"), TImageKind::Jpeg, 1600, 1200, 7);
         SetModified(PathOf("a00.jpg"), BaseTime - 1);
         // Only the main thread plays metafiles; the class registers itself

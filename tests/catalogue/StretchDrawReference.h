@@ -70,8 +70,8 @@ inline std::unique_ptr<TBitmap> StretchDrawn(TGraphic* picture, std::vector<TSiz
 inline testing::AssertionResult SamePixels(const TBitmap& got, const TBitmap& want)
 {
     if (got.Width() != want.Width() || got.Height() != want.Height())
-        return testing::AssertionFailure() << "size " << got.Width() << "x" << got.Height() << ", want "
-                                           << want.Width() << "x" << want.Height();
+        return testing::AssertionFailure()
+               << "size " << got.Width() << "x" << got.Height() << ", want " << want.Width() << "x" << want.Height();
     for (int y = 0; y < want.Height(); ++y)
         for (int x = 0; x < want.Width(); ++x)
             if (got.PixelColor(x, y) != want.PixelColor(x, y))

@@ -47,9 +47,33 @@ inline TBytes HalfPaintedMetafile(int width, int height)
 {
     TBytes b;
     auto word = [&b](uint32_t w) { PutInt32(b, int32_t(w)); };
-    for (uint32_t w : {uint32_t(EMR_HEADER), 108u, 0u, 0u, uint32_t(width - 1), uint32_t(height - 1), 0u, 0u,
-                       uint32_t(width * 10 - 1), uint32_t(height * 10 - 1), ENHMETA_SIGNATURE, 0x10000u, 0u, 5u,
-                       0u, 0u, 0u, 0u, 1000u, 1000u, 100u, 100u, 0u, 0u, 0u, 100000u, 100000u})
+    for (uint32_t w : {uint32_t(EMR_HEADER),
+                       108u,
+                       0u,
+                       0u,
+                       uint32_t(width - 1),
+                       uint32_t(height - 1),
+                       0u,
+                       0u,
+                       uint32_t(width * 10 - 1),
+                       uint32_t(height * 10 - 1),
+                       ENHMETA_SIGNATURE,
+                       0x10000u,
+                       0u,
+                       5u,
+                       0u,
+                       0u,
+                       0u,
+                       0u,
+                       1000u,
+                       1000u,
+                       100u,
+                       100u,
+                       0u,
+                       0u,
+                       0u,
+                       100000u,
+                       100000u})
         word(w);
     for (uint32_t stock : {4u, 8u}) {  // black brush, no pen
         word(EMR_SELECTOBJECT), word(12), word(ENHMETA_STOCK_OBJECT | stock);

@@ -1,23 +1,22 @@
 #include <cstdlib>
 
-#include "graphics/Canvas.h"
 #include "StretchDrawReference.h"
 #include "SyncTestSupport.h"
 #include "catalogue/ThumbnailMaker.h"
+#include "graphics/Canvas.h"
 
 namespace {
 
 TJPEGImage* Decoded(const TThumbnail& thumbnail) { return NewJpeg(thumbnail.Jpeg); }
 
 struct TJpegSizeCase {
-    int Width, Height;          // of the JPEG file
+    int Width, Height;  // of the JPEG file
     int ThumbWidth, ThumbHeight;
 };
 
 void PrintTo(const TJpegSizeCase& c, std::ostream* os) { *os << c.Width << "x" << c.Height; }
 
-class JpegThumbnailSizeTest : public SyncTest, public testing::WithParamInterface<TJpegSizeCase> {
-};
+class JpegThumbnailSizeTest : public SyncTest, public testing::WithParamInterface<TJpegSizeCase> {};
 
 // A JPEG file is decoded at a reduced size, yet its thumbnail has exactly
 // the size that the shrink rule gives the full picture.
@@ -59,7 +58,8 @@ struct TPassCase {
 
 void PrintTo(const TFileFormat& f, std::ostream* os)
 {
-    *os << (f.Kind == TImageKind::Bmp ? "bmp" : "png") << PixelFormatBits(f.Format) << (f.Format == pf15bit ? "-555" : "");
+    *os << (f.Kind == TImageKind::Bmp ? "bmp" : "png") << PixelFormatBits(f.Format)
+        << (f.Format == pf15bit ? "-555" : "");
 }
 void PrintTo(const TPassCase& c, std::ostream* os) { PrintTo(c.Image, os); }
 
@@ -115,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      TFileFormat{TImageKind::Png, pf4bit}, TFileFormat{TImageKind::Png, pf8bit},
                                      TFileFormat{TImageKind::Png, pf24bit}, TFileFormat{TImageKind::Png, pf32bit}),
                      testing::Values(TPassCase{{1600, 1200}, {{400, 300}, {120, 90}}},
-                                     TPassCase{{999, 601}, {{250, 150}, {120, 72}}},
-                                     TPassCase{{123, 457}, {{32, 120}}}, TPassCase{{240, 1}, {{120, 1}}},
-                                     TPassCase{{1, 200}, {{1, 120}}}, TPassCase{{37, 21}, {}})));
+                                     TPassCase{{999, 601}, {{250, 150}, {120, 72}}}, TPassCase{{123, 457}, {{32, 120}}},
+                                     TPassCase{{240, 1}, {{120, 1}}}, TPassCase{{1, 200}, {{1, 120}}},
+                                     TPassCase{{37, 21}, {}})));
 
 class ThumbnailMakerTest : public SyncTest {
 protected:

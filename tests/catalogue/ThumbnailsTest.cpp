@@ -1,11 +1,11 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "graphics/Canvas.h"
 #include "StretchDrawReference.h"
 #include "SyncTestSupport.h"
 #include "base/SysUtils.h"
 #include "catalogue/ThumbnailMaker.h"
+#include "graphics/Canvas.h"
 #include "graphics/Metafile.h"
 
 namespace {
@@ -36,10 +36,12 @@ struct TPickCase {
     std::vector<int> Columns, Rows;
 };
 
-void PrintTo(const TPickCase& c, std::ostream* os) { *os << c.Image.Width << "x" << c.Image.Height << " in " << c.ThumbSize; }
+void PrintTo(const TPickCase& c, std::ostream* os)
+{
+    *os << c.Image.Width << "x" << c.Image.Height << " in " << c.ThumbSize;
+}
 
-class ShrinkPickTest : public testing::TestWithParam<TPickCase> {
-};
+class ShrinkPickTest : public testing::TestWithParam<TPickCase> {};
 
 TEST_P(ShrinkPickTest, PicksThePixelsUnderTheCentres)
 {
@@ -68,10 +70,8 @@ TEST_P(ShrinkPickTest, PicksThePixelsUnderTheCentres)
 // 4 (2, 6, 10, 14), then 4 -> 2 takes the second and fourth.
 INSTANTIATE_TEST_SUITE_P(HandWorked, ShrinkPickTest,
                          testing::Values(TPickCase{{7, 7}, 3, {1, 3, 5}, {1, 3, 5}},
-                                         TPickCase{{9, 4}, 4, {1, 3, 5, 7}, {1, 3}},
-                                         TPickCase{{10, 10}, 1, {5}, {5}},
-                                         TPickCase{{17, 1}, 2, {6, 14}, {0}},
-                                         TPickCase{{1, 17}, 2, {0}, {6, 14}}));
+                                         TPickCase{{9, 4}, 4, {1, 3, 5, 7}, {1, 3}}, TPickCase{{10, 10}, 1, {5}, {5}},
+                                         TPickCase{{17, 1}, 2, {6, 14}, {0}}, TPickCase{{1, 17}, 2, {0}, {6, 14}}));
 
 // A picture, the sizes of the passes it is shrunk in to fit 120 x 120, and
 // a pixel format.
@@ -103,22 +103,17 @@ TEST_P(ShrinkTest, ShrinksInPassesAsStretchDrawDoes)
 
 // 1000 x 750 still needs more than 4:1, so it is quartered once more; 481
 // quartered is 120 and fits at once.
-INSTANTIATE_TEST_SUITE_P(Sizes, ShrinkTest,
-                         testing::Combine(testing::Values(TShrinkCase{{4000, 3000}, {{1000, 750}, {250, 188}, {120, 90}}},
-                                                          TShrinkCase{{3000, 4000}, {{750, 1000}, {188, 250}, {90, 120}}},
-                                                          TShrinkCase{{1600, 1200}, {{400, 300}, {120, 90}}},
-                                                          TShrinkCase{{999, 601}, {{250, 150}, {120, 72}}},
-                                                          TShrinkCase{{123, 457}, {{32, 120}}},
-                                                          TShrinkCase{{481, 481}, {{120, 120}}},
-                                                          TShrinkCase{{480, 360}, {{120, 90}}},
-                                                          TShrinkCase{{121, 10}, {{120, 10}}},
-                                                          TShrinkCase{{240, 1}, {{120, 1}}},
-                                                          TShrinkCase{{1, 200}, {{1, 120}}},
-                                                          TShrinkCase{{100, 50}, {}},
-                                                          TShrinkCase{{120, 120}, {}},
-                                                          TShrinkCase{{1, 1}, {}}),
-                                          testing::Values(pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit,
-                                                          pf32bit, pfDevice)));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ShrinkTest,
+    testing::Combine(testing::Values(TShrinkCase{{4000, 3000}, {{1000, 750}, {250, 188}, {120, 90}}},
+                                     TShrinkCase{{3000, 4000}, {{750, 1000}, {188, 250}, {90, 120}}},
+                                     TShrinkCase{{1600, 1200}, {{400, 300}, {120, 90}}},
+                                     TShrinkCase{{999, 601}, {{250, 150}, {120, 72}}},
+                                     TShrinkCase{{123, 457}, {{32, 120}}}, TShrinkCase{{481, 481}, {{120, 120}}},
+                                     TShrinkCase{{480, 360}, {{120, 90}}}, TShrinkCase{{121, 10}, {{120, 10}}},
+                                     TShrinkCase{{240, 1}, {{120, 1}}}, TShrinkCase{{1, 200}, {{1, 120}}},
+                                     TShrinkCase{{100, 50}, {}}, TShrinkCase{{120, 120}, {}}, TShrinkCase{{1, 1}, {}}),
+                     testing::Values(pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfDevice)));
 
 class ShrinkFailureTest : public testing::TestWithParam<TSize> {
 protected:
@@ -184,8 +179,7 @@ struct TFormatCase {
     TImageKind Kind;
 };
 
-class ThumbnailFormatTest : public ThumbnailTest, public testing::WithParamInterface<TFormatCase> {
-};
+class ThumbnailFormatTest : public ThumbnailTest, public testing::WithParamInterface<TFormatCase> {};
 
 TEST_P(ThumbnailFormatTest, DecodesTheFileByItsExtension)
 {
@@ -272,8 +266,8 @@ struct TSizeCase {
 
 TEST_F(ThumbnailTest, SizeInKilobytesIsRoundedUp)
 {
-    const TSizeCase cases[] = {{0, 0},       {1, 1},          {1024, 1}, {1025, 2}, {1048576, 1024},
-                               {(int64_t(3) << 30) + 1, 3145729}};
+    const TSizeCase cases[] = {{0, 0},    {1, 1},          {1024, 1},
+                               {1025, 2}, {1048576, 1024}, {(int64_t(3) << 30) + 1, 3145729}};
     for (const TSizeCase& c : cases) {
         const String path = PathOf("size" + IntToStr(c.Bytes));
         WriteFileBytes(path, {});

@@ -13,10 +13,7 @@ struct FitCase {
     bool Shrunk;  // and narrow enough for the decoder to shrink it
 };
 
-void PrintTo(const FitCase& c, std::ostream* os)
-{
-    *os << c.PictureWidth << "x" << c.PictureHeight;
-}
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.PictureWidth << "x" << c.PictureHeight; }
 
 class CalcImageSizeTest : public PanelTest, public ::testing::WithParamInterface<FitCase> {};
 
@@ -29,24 +26,21 @@ TEST_P(CalcImageSizeTest, FitsThePictureIntoTheArea)
     EXPECT_EQ(Panel->FitHeight, c.FitHeight);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Area100x90, CalcImageSizeTest,
-    ::testing::Values(
-        // The short side gets the ratio of its own available length.
-        FitCase{400, 300, 100, 67, true}, FitCase{300, 400, 75, 90, true},
-        // Only a picture smaller in both directions keeps its size.
-        FitCase{100, 90, 100, 81, false}, FitCase{99, 89, 99, 89, false}, FitCase{50, 40, 50, 40, false},
-        FitCase{99, 99, 100, 90, false}, FitCase{1000, 1000, 100, 90, false},
-        // Products just below a whole number truncate in extended precision.
-        FitCase{300, 200, 100, 59, true}, FitCase{3, 100, 2, 90, true},
-        // 405 / 500 is the double nearest 0.81.
-        FitCase{500, 405, 100, 72, true}, FitCase{500, 406, 100, 73, false},
-        FitCase{405, 500, 81, 90, true}));
+INSTANTIATE_TEST_SUITE_P(Area100x90, CalcImageSizeTest,
+                         ::testing::Values(
+                             // The short side gets the ratio of its own available length.
+                             FitCase{400, 300, 100, 67, true}, FitCase{300, 400, 75, 90, true},
+                             // Only a picture smaller in both directions keeps its size.
+                             FitCase{100, 90, 100, 81, false}, FitCase{99, 89, 99, 89, false},
+                             FitCase{50, 40, 50, 40, false}, FitCase{99, 99, 100, 90, false},
+                             FitCase{1000, 1000, 100, 90, false},
+                             // Products just below a whole number truncate in extended precision.
+                             FitCase{300, 200, 100, 59, true}, FitCase{3, 100, 2, 90, true},
+                             // 405 / 500 is the double nearest 0.81.
+                             FitCase{500, 405, 100, 72, true}, FitCase{500, 406, 100, 73, false},
+                             FitCase{405, 500, 81, 90, true}));
 
-TEST_F(PanelTest, AnEmptyAreaAndPictureDivideByZero)
-{
-    EXPECT_THROW(Panel->CalcImageSize(0, 0, 0, 0), EZeroDivide);
-}
+TEST_F(PanelTest, AnEmptyAreaAndPictureDivideByZero) { EXPECT_THROW(Panel->CalcImageSize(0, 0, 0, 0), EZeroDivide); }
 
 // Records as the catalogue hands them to the panel.
 class CacheRecordTest : public PanelTest {
@@ -72,10 +66,7 @@ struct PlacementCase {
     TRect Bounds;
 };
 
-void PrintTo(const PlacementCase& c, std::ostream* os)
-{
-    *os << c.PictureWidth << "x" << c.PictureHeight;
-}
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.PictureWidth << "x" << c.PictureHeight; }
 
 class PlacementTest : public CacheRecordTest, public ::testing::WithParamInterface<PlacementCase> {};
 

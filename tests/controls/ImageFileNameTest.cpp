@@ -13,8 +13,8 @@
 namespace {
 
 struct NameCase {
-    const char* Name;       // in the test's folder; empty for an empty name
-    bool Create;            // as a file
+    const char* Name;  // in the test's folder; empty for an empty name
+    bool Create;       // as a file
     bool Accepted;
     const char* Extension;  // ImageExt afterwards
 };
@@ -30,8 +30,7 @@ TEST_P(SetImageFileNameTest, AcceptsExistingImageFilesOnly)
 {
     const NameCase& c = GetParam();
     const String name = *c.Name != '\0' ? Folder / c.Name : String();
-    if (c.Create)
-        WriteFileBytes(name, {1, 2, 3});
+    if (c.Create) WriteFileBytes(name, {1, 2, 3});
     Panel->SetImageFileName(name);
     EXPECT_EQ(Panel->CanLoad, c.Accepted);
     EXPECT_EQ(Panel->ImageExt, c.Extension);
@@ -97,8 +96,8 @@ protected:
 
 TEST_F(FileFactsTest, SizeTextIsKilobytesRoundedUp)
 {
-    const std::pair<size_t, const char*> cases[] = {{0, "0KB"}, {1, "1KB"}, {1024, "1KB"}, {1025, "2KB"},
-                                                    {10 * 1024 + 1, "11KB"}};
+    const std::pair<size_t, const char*> cases[] = {
+        {0, "0KB"}, {1, "1KB"}, {1024, "1KB"}, {1025, "2KB"}, {10 * 1024 + 1, "11KB"}};
     for (const auto& [bytes, text] : cases) {
         Panel->SetImageFileName(NotAPng(bytes));
         Panel->LoadGraphic();
@@ -107,8 +106,8 @@ TEST_F(FileFactsTest, SizeTextIsKilobytesRoundedUp)
 }
 
 // The date text of a file last written at the given local time.
-String DateTextOf(TThumbPanelEx* panel, const String& name, int year, int month, int day,
-                  int hour, int minute, int second)
+String DateTextOf(TThumbPanelEx* panel, const String& name, int year, int month, int day, int hour, int minute,
+                  int second)
 {
     std::tm local{};
     local.tm_year = year - 1900;

@@ -63,8 +63,7 @@ TEST_F(KeptPicturesTest, ForgottenOnesTakeNoRoom)
     KeptPictures::Forget(Keepers[5].get());  // twice is harmless
     EXPECT_EQ(KeptPictures::Count(), KeptPictureCount - 1);
     TouchNew(1);
-    for (size_t i = 0; i < Keepers.size(); ++i)
-        EXPECT_EQ(LetGo(i), 0) << i;
+    for (size_t i = 0; i < Keepers.size(); ++i) EXPECT_EQ(LetGo(i), 0) << i;
     Keepers.clear();
     EXPECT_EQ(KeptPictures::Count(), 0u);
 }

@@ -13,16 +13,14 @@ namespace {
 
 void Put32(std::vector<uint8_t>& bytes, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
 void PutRecord(std::vector<uint8_t>& bytes, uint32_t type, std::initializer_list<uint32_t> fields)
 {
     Put32(bytes, type);
     Put32(bytes, static_cast<uint32_t>(8 + 4 * fields.size()));
-    for (uint32_t field : fields)
-        Put32(bytes, field);
+    for (uint32_t field : fields) Put32(bytes, field);
 }
 
 // An enhanced metafile of width x height pixels (a reference device of 10
@@ -32,6 +30,7 @@ std::vector<uint8_t> RedBlueMetafile(int width, int height)
     std::vector<uint8_t> bytes;
     const auto w = static_cast<uint32_t>(width);
     const auto h = static_cast<uint32_t>(height);
+    // clang-format off
     PutRecord(bytes, EMR_HEADER,
               {0, 0, w - 1, h - 1,                    // bounds
                0, 0, w * 10 - 1, h * 10 - 1,          // frame, 0.01 mm
@@ -39,6 +38,7 @@ std::vector<uint8_t> RedBlueMetafile(int width, int height)
                3, 0, 0, 0,                            // handles, description, palette
                1000, 1000, 100, 100,                  // device pixels, millimetres
                0, 0, 0, 100000, 100000});             // pixel format, OpenGL, micrometres
+    // clang-format on
     const uint32_t nullPen = ENHMETA_STOCK_OBJECT | 8;
     PutRecord(bytes, EMR_SELECTOBJECT, {nullPen});
     PutRecord(bytes, EMR_CREATEBRUSHINDIRECT, {1, 0, 0x0000FF, 0});
@@ -49,11 +49,9 @@ std::vector<uint8_t> RedBlueMetafile(int width, int height)
     PutRecord(bytes, EMR_RECTANGLE, {w / 2, 0, w + 1, h + 1});
     PutRecord(bytes, EMR_EOF, {0, 16, 20});
     const auto size = static_cast<uint32_t>(bytes.size());
-    for (int i = 0; i < 4; ++i)
-        bytes[48 + i] = static_cast<uint8_t>(size >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes[48 + i] = static_cast<uint8_t>(size >> (8 * i));
     const uint32_t records = 9;
-    for (int i = 0; i < 4; ++i)
-        bytes[52 + i] = static_cast<uint8_t>(records >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes[52 + i] = static_cast<uint8_t>(records >> (8 * i));
     return bytes;
 }
 

@@ -49,12 +49,10 @@ protected:
         Panel->OnEndDrag = [this](TObject* sender, TObject* target, int x, int y) {
             Entries.push_back("end " + NameOf(sender) + " on " + NameOf(target) + " " + At(x, y));
         };
-        Other->OnDragOver = [this](TObject* sender, TObject* source, int x, int y, TDragState state,
-                                   bool& accept) {
+        Other->OnDragOver = [this](TObject* sender, TObject* source, int x, int y, TDragState state, bool& accept) {
             if (state == dsDragEnter)
                 Entries.push_back("over " + NameOf(sender) + " from " + NameOf(source) + " " + At(x, y));
-            if (OtherRefuses)
-                accept = false;
+            if (OtherRefuses) accept = false;
         };
         Application->ProcessMessages();
         Instances = ObjectInstanceCount();
@@ -69,16 +67,11 @@ protected:
 
     String NameOf(TObject* object) const
     {
-        if (object == nullptr)
-            return "null";
-        if (Panel != nullptr && object == Panel)
-            return "panel";
-        if (Panel != nullptr && object == Panel->image)
-            return "picture";
-        if (object == Other)
-            return "other";
-        if (object == Other->image)
-            return "other picture";
+        if (object == nullptr) return "null";
+        if (Panel != nullptr && object == Panel) return "panel";
+        if (Panel != nullptr && object == Panel->image) return "picture";
+        if (object == Other) return "other";
+        if (object == Other->image) return "other picture";
         return "something else";
     }
 
@@ -86,10 +79,12 @@ protected:
     void Start(TMouseButton button, TPoint at)
     {
         SimulateMouseDown(Form, button, {}, at.X, at.Y);
-        if (button == mbLeft)
-            SimulateMouseMove(Form, {ssLeft}, at.X + 2, at.Y);
+        if (button == mbLeft) SimulateMouseMove(Form, {ssLeft}, at.X + 2, at.Y);
     }
-    static TShiftState Held(TMouseButton button) { return button == mbLeft ? TShiftState{ssLeft} : TShiftState{ssRight}; }
+    static TShiftState Held(TMouseButton button)
+    {
+        return button == mbLeft ? TShiftState{ssLeft} : TShiftState{ssRight};
+    }
     void MoveTo(TMouseButton button, TPoint at) { SimulateMouseMove(Form, Held(button), at.X, at.Y); }
     void Release(TMouseButton button, TPoint at) { SimulateMouseUp(Form, button, Held(button), at.X, at.Y); }
 
@@ -175,12 +170,10 @@ TEST_P(ThumbDragTest, DropsWhereItsOwnButtonIsReleased)
 
     EXPECT_FALSE(source->Dragging());
     Log expected;
-    if (fromPicture)
-        expected.push_back("down panel " + ButtonName(c.Button) + " 20,20");
+    if (fromPicture) expected.push_back("down panel " + ButtonName(c.Button) + " 20,20");
     expected.push_back("over other from " + NameOf(source) + " 20,30");
     expected.push_back("drop from " + NameOf(source) + " 22,32");
-    if (fromPicture)
-        expected.push_back("end panel on other picture 22,32");
+    if (fromPicture) expected.push_back("end panel on other picture 22,32");
     EXPECT_EQ(Entries, expected);
     EXPECT_EQ(Panel->image->Hint(), fromPicture && !right ? Panel->ImageFileName() : "");
     ExpectIdle();
@@ -224,12 +217,17 @@ TEST_P(OverOtherTest, OnlyItsPictureAcceptsUnlessItsOwnerRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, OverOtherTest,
-    ::testing::Values(
-        TOverOther{"ItsPicture", false, OnOtherPicture, crDrag,
-                   {"over other from picture 20,30", "end panel on other picture 20,30"}},
-        TOverOther{"ItsPictureWhenTheOwnerRefuses", true, OnOtherPicture, crNoDrop,
-                   {"over other from picture 20,30", "end panel on null 0,0"}},
-        TOverOther{"ItsOwnArea", false, OnOtherPanelArea, crNoDrop, {"end panel on null 0,0"}}),
+    ::testing::Values(TOverOther{"ItsPicture",
+                                 false,
+                                 OnOtherPicture,
+                                 crDrag,
+                                 {"over other from picture 20,30", "end panel on other picture 20,30"}},
+                      TOverOther{"ItsPictureWhenTheOwnerRefuses",
+                                 true,
+                                 OnOtherPicture,
+                                 crNoDrop,
+                                 {"over other from picture 20,30", "end panel on null 0,0"}},
+                      TOverOther{"ItsOwnArea", false, OnOtherPanelArea, crNoDrop, {"end panel on null 0,0"}}),
     [](const ::testing::TestParamInfo<TOverOther>& info) { return String(info.param.Name); });
 
 TEST_F(PanelDragTest, ClicksOnThePanelAreaFireNothingAndResetTheDragState)
@@ -316,12 +314,11 @@ TEST_P(DestroyedPanelTest, LeavesNothingDanglingDuringARightButtonDrag)
     EXPECT_EQ(Other->SavedWndProc, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, DestroyedPanelTest,
-    ::testing::Values(TDestroyedPanel{"PictureDragBetweenMoves", OnPicture, false},
-                      TDestroyedPanel{"PanelDragBetweenMoves", OnPanelArea, false},
-                      TDestroyedPanel{"PictureDragInTheDrop", OnPicture, true},
-                      TDestroyedPanel{"PanelDragInTheDrop", OnPanelArea, true}),
-    [](const ::testing::TestParamInfo<TDestroyedPanel>& info) { return String(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Moments, DestroyedPanelTest,
+                         ::testing::Values(TDestroyedPanel{"PictureDragBetweenMoves", OnPicture, false},
+                                           TDestroyedPanel{"PanelDragBetweenMoves", OnPanelArea, false},
+                                           TDestroyedPanel{"PictureDragInTheDrop", OnPicture, true},
+                                           TDestroyedPanel{"PanelDragInTheDrop", OnPanelArea, true}),
+                         [](const ::testing::TestParamInfo<TDestroyedPanel>& info) { return String(info.param.Name); });
 
 }  // namespace

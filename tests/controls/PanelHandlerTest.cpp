@@ -58,11 +58,9 @@ protected:
     // What the handler does at its first call.
     void Act()
     {
-        if (Acted)
-            return;
+        if (Acted) return;
         Acted = true;
-        if (GetParam().Action == TAction::Throws)
-            throw EInvalidOperation("the owner's handler failed");
+        if (GetParam().Action == TAction::Throws) throw EInvalidOperation("the owner's handler failed");
         delete Panel;
         Panel = nullptr;
     }
@@ -73,24 +71,15 @@ protected:
         case TEvent::MouseDown:
             Panel->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) { Act(); };
             break;
-        case TEvent::MouseMove:
-            Panel->OnMouseMove = [this](TObject*, TShiftState, int, int) { Act(); };
-            break;
+        case TEvent::MouseMove: Panel->OnMouseMove = [this](TObject*, TShiftState, int, int) { Act(); }; break;
         case TEvent::DragEnter:
             Panel->OnDragOver = [this](TObject*, TObject*, int, int, TDragState state, bool&) {
-                if (state == dsDragEnter)
-                    Act();
+                if (state == dsDragEnter) Act();
             };
             break;
-        case TEvent::EndDrag:
-            Panel->OnEndDrag = [this](TObject*, TObject*, int, int) { Act(); };
-            break;
-        case TEvent::Click:
-            Panel->OnClick = [this](TObject*) { Act(); };
-            break;
-        case TEvent::DblClick:
-            Panel->OnDblClick = [this](TObject*) { Act(); };
-            break;
+        case TEvent::EndDrag: Panel->OnEndDrag = [this](TObject*, TObject*, int, int) { Act(); }; break;
+        case TEvent::Click: Panel->OnClick = [this](TObject*) { Act(); }; break;
+        case TEvent::DblClick: Panel->OnDblClick = [this](TObject*) { Act(); }; break;
         }
     }
 
@@ -147,24 +136,23 @@ TEST_P(PanelHandlerTest, LeavesNoDragInterceptionOrFreedPanelBehind)
 
 INSTANTIATE_TEST_SUITE_P(
     Handlers, PanelHandlerTest,
-    ::testing::Values(
-        THandlerCase{"MouseDownRightFrees", TEvent::MouseDown, TGesture::Drag, mbRight, TAction::Frees},
-        THandlerCase{"MouseDownRightThrows", TEvent::MouseDown, TGesture::Drag, mbRight, TAction::Throws},
-        THandlerCase{"MouseDownLeftFrees", TEvent::MouseDown, TGesture::Drag, mbLeft, TAction::Frees},
-        THandlerCase{"MouseMoveFrees", TEvent::MouseMove, TGesture::Drag, mbLeft, TAction::Frees},
-        THandlerCase{"MouseMoveThrows", TEvent::MouseMove, TGesture::Drag, mbLeft, TAction::Throws},
-        THandlerCase{"DragEnterRightFrees", TEvent::DragEnter, TGesture::Drag, mbRight, TAction::Frees},
-        THandlerCase{"DragEnterRightThrows", TEvent::DragEnter, TGesture::Drag, mbRight, TAction::Throws},
-        THandlerCase{"DragEnterLeftFrees", TEvent::DragEnter, TGesture::Drag, mbLeft, TAction::Frees},
-        THandlerCase{"DragEnterLeftThrows", TEvent::DragEnter, TGesture::Drag, mbLeft, TAction::Throws},
-        THandlerCase{"EndDragRightFrees", TEvent::EndDrag, TGesture::Drag, mbRight, TAction::Frees},
-        THandlerCase{"EndDragRightThrows", TEvent::EndDrag, TGesture::Drag, mbRight, TAction::Throws},
-        THandlerCase{"EndDragLeftFrees", TEvent::EndDrag, TGesture::Drag, mbLeft, TAction::Frees},
-        THandlerCase{"EndDragLeftThrows", TEvent::EndDrag, TGesture::Drag, mbLeft, TAction::Throws},
-        THandlerCase{"ClickFrees", TEvent::Click, TGesture::Click, mbLeft, TAction::Frees},
-        THandlerCase{"ClickThrows", TEvent::Click, TGesture::Click, mbLeft, TAction::Throws},
-        THandlerCase{"DblClickFrees", TEvent::DblClick, TGesture::DblClick, mbLeft, TAction::Frees},
-        THandlerCase{"DblClickThrows", TEvent::DblClick, TGesture::DblClick, mbLeft, TAction::Throws}),
+    ::testing::Values(THandlerCase{"MouseDownRightFrees", TEvent::MouseDown, TGesture::Drag, mbRight, TAction::Frees},
+                      THandlerCase{"MouseDownRightThrows", TEvent::MouseDown, TGesture::Drag, mbRight, TAction::Throws},
+                      THandlerCase{"MouseDownLeftFrees", TEvent::MouseDown, TGesture::Drag, mbLeft, TAction::Frees},
+                      THandlerCase{"MouseMoveFrees", TEvent::MouseMove, TGesture::Drag, mbLeft, TAction::Frees},
+                      THandlerCase{"MouseMoveThrows", TEvent::MouseMove, TGesture::Drag, mbLeft, TAction::Throws},
+                      THandlerCase{"DragEnterRightFrees", TEvent::DragEnter, TGesture::Drag, mbRight, TAction::Frees},
+                      THandlerCase{"DragEnterRightThrows", TEvent::DragEnter, TGesture::Drag, mbRight, TAction::Throws},
+                      THandlerCase{"DragEnterLeftFrees", TEvent::DragEnter, TGesture::Drag, mbLeft, TAction::Frees},
+                      THandlerCase{"DragEnterLeftThrows", TEvent::DragEnter, TGesture::Drag, mbLeft, TAction::Throws},
+                      THandlerCase{"EndDragRightFrees", TEvent::EndDrag, TGesture::Drag, mbRight, TAction::Frees},
+                      THandlerCase{"EndDragRightThrows", TEvent::EndDrag, TGesture::Drag, mbRight, TAction::Throws},
+                      THandlerCase{"EndDragLeftFrees", TEvent::EndDrag, TGesture::Drag, mbLeft, TAction::Frees},
+                      THandlerCase{"EndDragLeftThrows", TEvent::EndDrag, TGesture::Drag, mbLeft, TAction::Throws},
+                      THandlerCase{"ClickFrees", TEvent::Click, TGesture::Click, mbLeft, TAction::Frees},
+                      THandlerCase{"ClickThrows", TEvent::Click, TGesture::Click, mbLeft, TAction::Throws},
+                      THandlerCase{"DblClickFrees", TEvent::DblClick, TGesture::DblClick, mbLeft, TAction::Frees},
+                      THandlerCase{"DblClickThrows", TEvent::DblClick, TGesture::DblClick, mbLeft, TAction::Throws}),
     [](const ::testing::TestParamInfo<THandlerCase>& info) { return String(info.param.Name); });
 
 }  // namespace

@@ -17,8 +17,7 @@ TEST_P(PanelOddFileTest, LoadsNothingWithoutWaiting)
     ExpectDoneWithin(20, [&] {
         TempFolder folder;
         const String made = MakeOddFile(folder.Path(), odd);
-        if (!made.empty())
-            return made + "\n";
+        if (!made.empty()) return made + "\n";
         std::string failures;
         Panel->SetImageFileName(folder / odd.Name);
         try {
@@ -27,8 +26,7 @@ TEST_P(PanelOddFileTest, LoadsNothingWithoutWaiting)
         } catch (const Exception& e) {
             failures += "raised: " + e.Message() + "\n";
         }
-        if (Surface() != nullptr && !Surface()->Empty())
-            failures += "a picture was drawn\n";
+        if (Surface() != nullptr && !Surface()->Empty()) failures += "a picture was drawn\n";
         return failures;
     });
 }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "graphics/Picture.h"
 #include "PanelTestSupport.h"
 #include "controls/NopaintPanel.h"
 #include "graphics/Graphic.h"
+#include "graphics/Picture.h"
 #include "widgets/StdCtrls.h"
 
 namespace {
@@ -15,8 +15,7 @@ TEST_F(PanelTest, AFreshPanelShowsAnEmptyPictureAreaAndTheCaptionLabel)
     EXPECT_EQ(ImageBounds(), Bounds(10, 10, 80, 70));
     const std::unique_ptr<TBitmap> shown = Grab(Panel);
     for (int y = 10; y < 80; y += 7)
-        for (int x = 10; x < 90; x += 7)
-            ASSERT_EQ(shown->PixelColor(x, y), clWhite) << x << "," << y;
+        for (int x = 10; x < 90; x += 7) ASSERT_EQ(shown->PixelColor(x, y), clWhite) << x << "," << y;
 }
 
 TEST_F(PanelTest, TheFrameLineRunsAlongTheEdges)

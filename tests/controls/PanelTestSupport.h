@@ -12,12 +12,12 @@
 #include "graphics/Canvas.h"
 #include "graphics/Jpeg.h"
 #include "graphics/Picture.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 #include "widgets/Application.h"
 #include "widgets/Forms.h"
 #include "widgets/Grab.h"
 #include "widgets/StdCtrls.h"
-#include "tests/support/FileBytes.h"
-#include "tests/support/TempFolder.h"
 
 // A 24-bit picture, red in its left half and blue in its right half, so
 // that swapped channels or a mirrored picture show.

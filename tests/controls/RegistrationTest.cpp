@@ -13,8 +13,7 @@ namespace {
 const TComponentClass* FindClass(const std::vector<TComponentClass>& page, const String& name)
 {
     for (const TComponentClass& entry : page)
-        if (entry.ClassName == name)
-            return &entry;
+        if (entry.ClassName == name) return &entry;
     return nullptr;
 }
 
@@ -37,11 +36,10 @@ TEST(RegistrationTest, BothPanelsAreOnThePaletteWithTheirDefaults)
     ASSERT_NE(nopaint, nullptr);
 
     std::vector<String> names;
-    for (const TPropertyInfo& property : thumb->Properties)
-        names.push_back(property.Name);
+    for (const TPropertyInfo& property : thumb->Properties) names.push_back(property.Name);
     EXPECT_EQ(names, (std::vector<String>{"FrameColor", "Repaint", "LabelColor", "LabelVisible", "ImageFileName",
-                                          "Quality", "DragDrop", "OnClick", "OnDblClick", "OnMouseDown",
-                                          "OnMouseMove", "OnDragOver", "OnEndDrag"}));
+                                          "Quality", "DragDrop", "OnClick", "OnDblClick", "OnMouseDown", "OnMouseMove",
+                                          "OnDragOver", "OnEndDrag"}));
     ASSERT_EQ(nopaint->Properties.size(), 1u);
     EXPECT_EQ(nopaint->Properties[0].Name, "Repaint");
     EXPECT_EQ(nopaint->Properties[0].Default, String("false"));
@@ -67,8 +65,7 @@ const char* const QualityNames[] = {"sqBest", "sqFine", "sqNormal", "sqWorse"};
 TScaleQuality QualityOf(const String& text)
 {
     for (int i = 0; i < 4; ++i)
-        if (text == QualityNames[i])
-            return static_cast<TScaleQuality>(i);
+        if (text == QualityNames[i]) return static_cast<TScaleQuality>(i);
     throw EConvertError("not a scale quality: " + text);
 }
 
@@ -107,11 +104,9 @@ std::map<String, String> Store(const TComponentClass& cls, TThumbPanelEx& panel)
     std::map<String, String> stored;
     for (const TPropertyInfo& property : cls.Properties) {
         const auto access = Access().find(property.Name);
-        if (access == Access().end())
-            continue;
+        if (access == Access().end()) continue;
         const String value = access->second.Read(panel);
-        if (property.Default != value)
-            stored[property.Name] = value;
+        if (property.Default != value) stored[property.Name] = value;
     }
     return stored;
 }
@@ -119,8 +114,7 @@ std::map<String, String> Store(const TComponentClass& cls, TThumbPanelEx& panel)
 TThumbPanelEx* Restore(const TComponentClass& cls, TComponent* owner, const std::map<String, String>& stored)
 {
     auto* panel = dynamic_cast<TThumbPanelEx*>(cls.Create(owner));
-    for (const auto& [name, value] : stored)
-        Access().at(name).Write(*panel, value);
+    for (const auto& [name, value] : stored) Access().at(name).Write(*panel, value);
     return panel;
 }
 

@@ -1,10 +1,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "graphics/Canvas.h"
 #include "GraphicsTestSupport.h"
 #include "base/Streams.h"
 #include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
 #include "graphics/Limits.h"
 
 namespace {
@@ -82,9 +82,8 @@ TEST_P(BitmapFormat, BmpRoundTripKeepsFormatAndPixels)
 
 INSTANTIATE_TEST_SUITE_P(Formats, BitmapFormat,
                          ::testing::Values(FormatCase{pf1bit, 1}, FormatCase{pf4bit, 4}, FormatCase{pf8bit, 8},
-                                           FormatCase{pf15bit, 16}, FormatCase{pf16bit, 16},
-                                           FormatCase{pf24bit, 24}, FormatCase{pf32bit, 32},
-                                           FormatCase{pfDevice, 32}));
+                                           FormatCase{pf15bit, 16}, FormatCase{pf16bit, 16}, FormatCase{pf24bit, 24},
+                                           FormatCase{pf32bit, 32}, FormatCase{pfDevice, 32}));
 
 TEST(Bitmap, StartsEmptyAndDeviceDependent)
 {
@@ -216,7 +215,7 @@ TEST(BitmapPalette, DefaultTables)
         TBitmap bitmap;
         MakeBitmap(bitmap, c.Format, 1, 1);
         auto* row = static_cast<uint8_t*>(bitmap.ScanLine(0));
-        row[0] = c.Format == pf1bit ? static_cast<uint8_t>(c.Index << 7)
+        row[0] = c.Format == pf1bit   ? static_cast<uint8_t>(c.Index << 7)
                  : c.Format == pf4bit ? static_cast<uint8_t>(c.Index << 4)
                                       : c.Index;
         EXPECT_EQ(bitmap.PixelColor(0, 0), c.Color) << "format " << c.Format << ", index " << int(c.Index);

@@ -55,7 +55,8 @@ void Put32(String& bytes, size_t at, uint32_t value)
 
 TEST(BmpReader, EveryTruncationLoadsOrIsRefused)
 {
-    for (const String& whole : {SmallBmp(), FileBytes("bmpsuite/g/pal4rle.bmp"), FileBytes("bmpsuite/g/rgb16-565.bmp")}) {
+    for (const String& whole :
+         {SmallBmp(), FileBytes("bmpsuite/g/pal4rle.bmp"), FileBytes("bmpsuite/g/rgb16-565.bmp")}) {
         for (size_t length = 1; length < whole.size(); ++length) {
             TBitmap bitmap;
             const bool loaded = Load(whole.substr(0, length), bitmap);
@@ -88,11 +89,11 @@ TEST(BmpReader, RefusesHeadersThatDoNotAddUp)
         size_t At;
         uint32_t Value;
     };
-    for (const Case& c : {Case{"data offset inside the header", 10, 20}, Case{"data offset past the end", 10, 100000},
-                          Case{"width beyond the limit", 18, 70000}, Case{"a zero height", 22, 0},
-                          Case{"rows the file does not hold", 22, 4000},
-                          Case{"16000 x 16000 without the data", 18, 16000},
-                          Case{"unknown compression", 30, 9}, Case{"RLE8 on 24 bits", 28, 24 | (1u << 16)}}) {
+    for (const Case& c :
+         {Case{"data offset inside the header", 10, 20}, Case{"data offset past the end", 10, 100000},
+          Case{"width beyond the limit", 18, 70000}, Case{"a zero height", 22, 0},
+          Case{"rows the file does not hold", 22, 4000}, Case{"16000 x 16000 without the data", 18, 16000},
+          Case{"unknown compression", 30, 9}, Case{"RLE8 on 24 bits", 28, 24 | (1u << 16)}}) {
         String bytes = good;
         Put32(bytes, c.At, c.Value);
         if (c.At == 18 && c.Value == 16000) Put32(bytes, 22, 16000);

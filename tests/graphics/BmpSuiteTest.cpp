@@ -1,7 +1,7 @@
 #include <QImage>
 #include <fstream>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 
 #include "base/Streams.h"
@@ -66,8 +66,8 @@ String Difference(const TBitmap& bitmap, const String& reference)
     image = image.convertToFormat(QImage::Format_ARGB32);
     if (image.width() != bitmap.Width() || image.height() != bitmap.Height()) {
         std::ostringstream text;
-        text << reference << " is " << image.width() << " x " << image.height() << ", the bitmap "
-             << bitmap.Width() << " x " << bitmap.Height();
+        text << reference << " is " << image.width() << " x " << image.height() << ", the bitmap " << bitmap.Width()
+             << " x " << bitmap.Height();
         return text.str();
     }
     for (int y = 0; y < image.height(); ++y) {
@@ -80,8 +80,7 @@ String Difference(const TBitmap& bitmap, const String& reference)
                 std::abs(qBlue(want) - GetBValue(got)) > 1) {
                 std::ostringstream text;
                 text << reference << " differs at (" << x << ", " << y << "): want " << std::hex << (want & 0xFFFFFF)
-                     << ", got RGB " << int(GetRValue(got)) << "," << int(GetGValue(got)) << ","
-                     << int(GetBValue(got));
+                     << ", got RGB " << int(GetRValue(got)) << "," << int(GetGValue(got)) << "," << int(GetBValue(got));
                 return text.str();
             }
         }

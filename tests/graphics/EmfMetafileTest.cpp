@@ -10,7 +10,8 @@
 
 namespace {
 
-void Put(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
+void Put(std::vector<uint8_t>& bytes, size_t at, int32_t value)
+{
     for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(uint32_t(value) >> (8 * i));
 }
 
@@ -34,7 +35,8 @@ const TSizeCase SizeCases[] = {
 
 class EmfMetafileSize : public testing::TestWithParam<TSizeCase> {};
 
-TEST_P(EmfMetafileSize, ComesFromTheFrameAndTheReferenceDevice) {
+TEST_P(EmfMetafileSize, ComesFromTheFrameAndTheReferenceDevice)
+{
     const TSizeCase& c = GetParam();
     std::vector<uint8_t> bytes = TEmfWriter(40, 40).Bytes();
     Put(bytes, 32, c.FrameRight);
@@ -53,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(All, EmfMetafileSize, testing::ValuesIn(SizeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Fills (0, 0, 10, 10) of a 40 x 40 picture in black.
-std::vector<uint8_t> CornerPicture() {
+std::vector<uint8_t> CornerPicture()
+{
     TEmfWriter w(40, 40);
     w.Record(EMR_SELECTOBJECT, {0x80000008});
     w.Record(EMR_SELECTOBJECT, {0x80000004});
@@ -61,7 +64,8 @@ std::vector<uint8_t> CornerPicture() {
     return w.Bytes();
 }
 
-TEST(EmfMetafileDraw, LeavesTheWhiteBackgroundWhereNothingIsPainted) {
+TEST(EmfMetafileDraw, LeavesTheWhiteBackgroundWhereNothingIsPainted)
+{
     auto bitmap = RenderMetafile(CornerPicture());
     ASSERT_EQ(bitmap->Width(), 40);
     EXPECT_EQ(bitmap->PixelColor(5, 5), clBlack);
@@ -69,7 +73,8 @@ TEST(EmfMetafileDraw, LeavesTheWhiteBackgroundWhereNothingIsPainted) {
         EXPECT_EQ(bitmap->PixelColor(p.X, p.Y), clWhite) << p.X << "," << p.Y;
 }
 
-TEST(EmfMetafileDraw, StretchDrawScalesTheFrameOntoTheRectangle) {
+TEST(EmfMetafileDraw, StretchDrawScalesTheFrameOntoTheRectangle)
+{
     TMetafile metafile;
     LoadMetafile(metafile, CornerPicture());
     TBitmap bitmap;
@@ -84,7 +89,8 @@ TEST(EmfMetafileDraw, StretchDrawScalesTheFrameOntoTheRectangle) {
 }
 
 // Records that paint past the frame are cut at the target rectangle.
-TEST(EmfMetafileDraw, PaintsNothingOutsideTheTargetRectangle) {
+TEST(EmfMetafileDraw, PaintsNothingOutsideTheTargetRectangle)
+{
     TEmfWriter w(40, 40);
     w.Record(EMR_SELECTOBJECT, {0x80000008});
     w.Record(EMR_SELECTOBJECT, {0x80000004});
@@ -101,7 +107,8 @@ TEST(EmfMetafileDraw, PaintsNothingOutsideTheTargetRectangle) {
     EXPECT_EQ(bitmap.PixelColor(70, 50), clWhite);
 }
 
-TEST(EmfMetafileLoad, ReadsFromTheStreamsPosition) {
+TEST(EmfMetafileLoad, ReadsFromTheStreamsPosition)
+{
     std::vector<uint8_t> bytes = CornerPicture();
     TMemoryStream stream;
     stream.WriteBuffer("prefix", 6);
@@ -116,7 +123,8 @@ TEST(EmfMetafileLoad, ReadsFromTheStreamsPosition) {
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), saved.Memory()));
 }
 
-TEST(EmfMetafileLoad, PictureChoosesTheMetafileForEmfInAnyCase) {
+TEST(EmfMetafileLoad, PictureChoosesTheMetafileForEmfInAnyCase)
+{
     for (const char* name : {"/emf/poi_wrench.emf", "/emf/lo_bug3a.EMF"}) {
         TPicture picture;
         picture.LoadFromFile(std::string(THUMBVIEW_TESTDATA) + name);

@@ -14,7 +14,8 @@ bool IsBlack(TBitmap& b, int x, int y) { return b.PixelColor(x, y) == clBlack; }
 bool IsWhite(TBitmap& b, int x, int y) { return b.PixelColor(x, y) == clWhite; }
 
 // A 40 x 40 picture whose records fill with a black brush and no pen.
-TEmfWriter BlackFill() {
+TEmfWriter BlackFill()
+{
     TEmfWriter w(40, 40);
     w.Record(EMR_SELECTOBJECT, {NullPen});
     w.Record(EMR_SELECTOBJECT, {BlackBrush});
@@ -31,6 +32,7 @@ struct TMappingCase {
 
 // The reference device has 10 pixels a millimetre; each case places a box
 // that must cover device pixels (10..30, 10..30) or as stated.
+// clang-format off
 const TMappingCase MappingCases[] = {
     {"Text", {{EMR_SETMAPMODE, MM_TEXT}}, {10, 10, 30, 30}, 20, 20, 35, 20},
     {"TextWithOrigins", {{EMR_SETWINDOWORGEX, 100, 100}, {EMR_SETVIEWPORTORGEX, 5, 5}}, {105, 105, 125, 125}, 20, 20, 5, 5},
@@ -51,10 +53,12 @@ const TMappingCase MappingCases[] = {
      {{EMR_SETMAPMODE, MM_ANISOTROPIC}, {EMR_SETWINDOWEXTEX, 10, 10}, {EMR_SETVIEWPORTEXTEX, 40, 20}},
      {3, 5, 7, 15}, 25, 20, 8, 20},
 };
+// clang-format on
 
 class EmfMapModes : public testing::TestWithParam<TMappingCase> {};
 
-TEST_P(EmfMapModes, PlaceTheBoxOnTheDevice) {
+TEST_P(EmfMapModes, PlaceTheBoxOnTheDevice)
+{
     const TMappingCase& c = GetParam();
     TEmfWriter w = BlackFill();
     for (const auto& record : c.Setup) w.Record(record[0], std::vector<uint32_t>(record.begin() + 1, record.end()));
@@ -75,6 +79,7 @@ struct TWorldCase {
 
 const uint32_t One = TEmfWriter::Float(1), Two = TEmfWriter::Float(2), Zero = 0;
 
+// clang-format off
 const TWorldCase WorldCases[] = {
     {"Set", {{EMR_SETWORLDTRANSFORM, Two, Zero, Zero, Two, TEmfWriter::Float(10), Zero}}, 10, 30},
     // Translation first, then the scale: (x + 5) * 2.
@@ -92,13 +97,16 @@ const TWorldCase WorldCases[] = {
       {EMR_MODIFYWORLDTRANSFORM, Two, Zero, Zero, Two, Zero, Zero, MWT_IDENTITY}},
      0, 10},
 };
+// clang-format on
 
 class EmfWorldTransform : public testing::TestWithParam<TWorldCase> {};
 
-TEST_P(EmfWorldTransform, MovesAndScalesTheBox) {
+TEST_P(EmfWorldTransform, MovesAndScalesTheBox)
+{
     const TWorldCase& c = GetParam();
     TEmfWriter w = BlackFill();
-    for (const auto& record : c.Transforms) w.Record(record[0], std::vector<uint32_t>(record.begin() + 1, record.end()));
+    for (const auto& record : c.Transforms)
+        w.Record(record[0], std::vector<uint32_t>(record.begin() + 1, record.end()));
     w.Record(EMR_RECTANGLE, {0, 0, 10, 10});
     auto bitmap = RenderMetafile(w.Bytes());
     EXPECT_TRUE(IsBlack(*bitmap, c.Left, 2));
@@ -134,7 +142,8 @@ const TSaveCase SaveCases[] = {
 
 class EmfSaveRestore : public testing::TestWithParam<TSaveCase> {};
 
-TEST_P(EmfSaveRestore, BringsBackTheSavedBrush) {
+TEST_P(EmfSaveRestore, BringsBackTheSavedBrush)
+{
     TEmfWriter w = BlackFill();
     w.Record(EMR_CREATEBRUSHINDIRECT, {1, 0, Red, 0});
     w.Record(EMR_CREATEBRUSHINDIRECT, {2, 0, Blue, 0});
@@ -154,14 +163,16 @@ struct TClipCase {
 };
 
 // Region data: header (32 bytes) and rectangles of 16 bytes.
-std::vector<uint32_t> Region(uint32_t mode, const std::vector<TEmfRect>& rects) {
-    std::vector<uint32_t> f = {uint32_t(32 + 16 * rects.size()), mode, 32, 1, uint32_t(rects.size()),
-                               uint32_t(16 * rects.size()), 0, 0, 40, 40};
+std::vector<uint32_t> Region(uint32_t mode, const std::vector<TEmfRect>& rects)
+{
+    std::vector<uint32_t> f = {uint32_t(32 + 16 * rects.size()), mode, 32, 1,  uint32_t(rects.size()),
+                               uint32_t(16 * rects.size()),      0,    0,  40, 40};
     f.insert(f.begin(), EMR_EXTSELECTCLIPRGN);
     for (const TEmfRect& r : rects) f.insert(f.end(), {U(r.Left), U(r.Top), U(r.Right), U(r.Bottom)});
     return f;
 }
 
+// clang-format off
 const TClipCase ClipCases[] = {
     {"Intersect", {{EMR_INTERSECTCLIPRECT, 10, 10, 20, 20}}, {{15, 15}, {10, 10}, {19, 19}}, {{5, 5}, {25, 25}, {20, 15}}},
     {"Exclude", {{EMR_EXCLUDECLIPRECT, 10, 10, 20, 20}}, {{5, 5}, {25, 25}}, {{15, 15}}},
@@ -178,10 +189,12 @@ const TClipCase ClipCases[] = {
      {}},
     {"Offset", {{EMR_INTERSECTCLIPRECT, 0, 0, 10, 10}, {EMR_OFFSETCLIPRGN, 20, 20}}, {{25, 25}}, {{5, 5}}},
 };
+// clang-format on
 
 class EmfClipping : public testing::TestWithParam<TClipCase> {};
 
-TEST_P(EmfClipping, LimitsTheFill) {
+TEST_P(EmfClipping, LimitsTheFill)
+{
     const TClipCase& c = GetParam();
     TEmfWriter w = BlackFill();
     for (const auto& record : c.Records) w.Record(record[0], std::vector<uint32_t>(record.begin() + 1, record.end()));
@@ -195,12 +208,14 @@ INSTANTIATE_TEST_SUITE_P(All, EmfClipping, testing::ValuesIn(ClipCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // A five-pointed star drawn in one stroke overlaps itself in the middle.
-TEST(EmfPolyFillMode, AlternateLeavesTheStarsCentreWindingFillsIt) {
+TEST(EmfPolyFillMode, AlternateLeavesTheStarsCentreWindingFillsIt)
+{
     for (uint32_t mode : {ALTERNATE, WINDING}) {
         TEmfWriter w = BlackFill();
         w.Record(EMR_SETPOLYFILLMODE, {mode});
-        w.Record(EMR_POLYGON16, {0, 0, 40, 40, 5, TEmfWriter::Points16(20, 2), TEmfWriter::Points16(31, 37),
-                                 TEmfWriter::Points16(2, 15), TEmfWriter::Points16(38, 15), TEmfWriter::Points16(9, 37)});
+        w.Record(EMR_POLYGON16,
+                 {0, 0, 40, 40, 5, TEmfWriter::Points16(20, 2), TEmfWriter::Points16(31, 37),
+                  TEmfWriter::Points16(2, 15), TEmfWriter::Points16(38, 15), TEmfWriter::Points16(9, 37)});
         auto bitmap = RenderMetafile(w.Bytes());
         EXPECT_TRUE(IsBlack(*bitmap, 20, 8)) << mode;  // a point of the star
         EXPECT_EQ(IsBlack(*bitmap, 20, 22), mode == WINDING) << mode;
@@ -208,7 +223,8 @@ TEST(EmfPolyFillMode, AlternateLeavesTheStarsCentreWindingFillsIt) {
 }
 
 // From the rightmost point to the leftmost: counter-clockwise passes the top.
-TEST(EmfArcDirection, DecidesWhichHalfOfTheEllipseIsDrawn) {
+TEST(EmfArcDirection, DecidesWhichHalfOfTheEllipseIsDrawn)
+{
     for (uint32_t direction : {AD_COUNTERCLOCKWISE, AD_CLOCKWISE}) {
         TEmfWriter w(40, 40);
         w.Record(EMR_CREATEPEN, {1, 0, 4, 0, 0});
@@ -222,7 +238,8 @@ TEST(EmfArcDirection, DecidesWhichHalfOfTheEllipseIsDrawn) {
     }
 }
 
-TEST(EmfPenWidth, CoversItsWidthAcrossTheLine) {
+TEST(EmfPenWidth, CoversItsWidthAcrossTheLine)
+{
     struct TCase {
         uint32_t Width;
         int FirstRow, LastRow;  // rows fully covered by a line along y = 20
@@ -241,16 +258,16 @@ TEST(EmfPenWidth, CoversItsWidthAcrossTheLine) {
 }
 
 // A 2 x 2 bitmap of 24 bits, stored bottom row first, stretched tenfold.
-TEST(EmfStretchDIBits, StretchesTheBitmapIntoItsRectangle) {
+TEST(EmfStretchDIBits, StretchesTheBitmapIntoItsRectangle)
+{
     TEmfWriter w(40, 40);
-    w.Record(EMR_STRETCHDIBITS,
-             {0, 0, 40, 40,                  // bounds
-              10, 10, 0, 0, 2, 2,            // destination corner, source rectangle
-              80, 40, 120, 16,               // header and bits: offset and size
-              DIB_RGB_COLORS, SRCCOPY, 20, 20,  // destination size
-              40, 2, 2, 0x00180001, BI_RGB, 16, 0, 0, 0, 0,
-              // bottom row blue, yellow; top row red, green; rows padded to 8 bytes
-              0x000000FF, 0x0000FFFF, 0x00FF0000, 0x000000FF});
+    w.Record(EMR_STRETCHDIBITS, {0, 0, 40, 40,                     // bounds
+                                 10, 10, 0, 0, 2, 2,               // destination corner, source rectangle
+                                 80, 40, 120, 16,                  // header and bits: offset and size
+                                 DIB_RGB_COLORS, SRCCOPY, 20, 20,  // destination size
+                                 40, 2, 2, 0x00180001, BI_RGB, 16, 0, 0, 0, 0,
+                                 // bottom row blue, yellow; top row red, green; rows padded to 8 bytes
+                                 0x000000FF, 0x0000FFFF, 0x00FF0000, 0x000000FF});
     auto bitmap = RenderMetafile(w.Bytes());
     EXPECT_EQ(bitmap->PixelColor(11, 11), clRed);
     EXPECT_EQ(bitmap->PixelColor(28, 11), clLime);
@@ -270,7 +287,8 @@ struct TInk {
     bool Found() const { return Right >= 0; }
 };
 
-TInk InkOf(TBitmap& b) {
+TInk InkOf(TBitmap& b)
+{
     TInk ink;
     for (int y = 0; y < b.Height(); ++y)
         for (int x = 0; x < b.Width(); ++x)
@@ -284,7 +302,8 @@ TInk InkOf(TBitmap& b) {
 // "HI" in Arial 20 units high at the reference point (100, 30) of a 200 x 60
 // picture; the record's rectangle is (10, 10, 190, rectBottom).
 std::unique_ptr<TBitmap> TextPicture(uint32_t align, uint32_t options, std::vector<uint32_t> dx = {},
-                                     uint32_t rectBottom = 50) {
+                                     uint32_t rectBottom = 50)
+{
     TEmfWriter w(200, 60);
     std::vector<uint32_t> font = {1, U(-20), 0, 0, 0, 400, 0, 0, 0x00720041, 0x00610069, 0x0000006C};
     font.resize(24, 0);  // LOGFONTW: the face name takes 32 characters
@@ -292,15 +311,16 @@ std::unique_ptr<TBitmap> TextPicture(uint32_t align, uint32_t options, std::vect
     w.Record(EMR_SELECTOBJECT, {1});
     w.Record(EMR_SETBKMODE, {TRANSPARENT});
     w.Record(EMR_SETTEXTALIGN, {align});
-    std::vector<uint32_t> text = {0, 0, 200, 60, GM_COMPATIBLE, 0, 0,  // bounds, mode, scales
-                                  100, 30, 2, 76, options, 10, 10, 190, rectBottom,
-                                  dx.empty() ? 0u : 80u, 0x00490048};  // spacing offset, "HI"
+    std::vector<uint32_t> text = {0,         0,  200, 60, GM_COMPATIBLE, 0,  0,  // bounds, mode, scales
+                                  100,       30, 2,   76, options,       10, 10, 190, rectBottom, dx.empty() ? 0u : 80u,
+                                  0x00490048};  // spacing offset, "HI"
     text.insert(text.end(), dx.begin(), dx.end());
     w.Record(EMR_EXTTEXTOUTW, text);
     return RenderMetafile(w.Bytes());
 }
 
-TEST(EmfText, AlignmentPlacesTheTextAroundTheReferencePoint) {
+TEST(EmfText, AlignmentPlacesTheTextAroundTheReferencePoint)
+{
     TInk topLeft = InkOf(*TextPicture(0, 0));
     ASSERT_TRUE(topLeft.Found());
     EXPECT_GE(topLeft.Left, 100);
@@ -316,21 +336,24 @@ TEST(EmfText, AlignmentPlacesTheTextAroundTheReferencePoint) {
     EXPECT_LT(bottomCentre.Bottom, baseRight.Bottom);  // above the descent
 }
 
-TEST(EmfText, SpacingArrayPlacesEachCharacter) {
+TEST(EmfText, SpacingArrayPlacesEachCharacter)
+{
     TInk tight = InkOf(*TextPicture(0, 0, {10, 10}));
     TInk wide = InkOf(*TextPicture(0, 0, {60, 10}));
     EXPECT_EQ(tight.Left, wide.Left);
     EXPECT_GE(wide.Right - tight.Right, 45);  // the I moved 50 units on
 }
 
-TEST(EmfText, ClippedOptionCutsTheTextAtTheRectangle) {
+TEST(EmfText, ClippedOptionCutsTheTextAtTheRectangle)
+{
     TInk clipped = InkOf(*TextPicture(TA_BASELINE, ETO_CLIPPED, {}, 25));
     ASSERT_TRUE(clipped.Found());
     EXPECT_LE(clipped.Bottom, 24);
     EXPECT_GT(InkOf(*TextPicture(TA_BASELINE, 0, {}, 25)).Bottom, 26);
 }
 
-TEST(EmfText, OpaqueOptionFillsTheRectangleWithTheBackground) {
+TEST(EmfText, OpaqueOptionFillsTheRectangleWithTheBackground)
+{
     TEmfWriter w(200, 60);
     w.Record(EMR_SETBKCOLOR, {0x000000});
     w.Record(EMR_EXTTEXTOUTW, {0, 0, 200, 60, GM_COMPATIBLE, 0, 0, 100, 30, 0, 76, ETO_OPAQUE, 10, 10, 190, 50, 0});
@@ -341,7 +364,8 @@ TEST(EmfText, OpaqueOptionFillsTheRectangleWithTheBackground) {
     EXPECT_EQ(bitmap->PixelColor(190, 50), clWhite);
 }
 
-TEST(EmfText, WindowsFacesBecomeTheirMetricCompatibleFaces) {
+TEST(EmfText, WindowsFacesBecomeTheirMetricCompatibleFaces)
+{
     EXPECT_EQ(EmfFontFamily(u"Arial"), "Liberation Sans");
     EXPECT_EQ(EmfFontFamily(u"times new roman"), "Liberation Serif");
     EXPECT_EQ(EmfFontFamily(u"Courier New"), "Liberation Mono");
@@ -355,20 +379,20 @@ namespace {
 constexpr uint32_t RedRef = 0x0000FF, BlueRef = 0xFF0000;
 
 // A 2 x 2 checkerboard, top row red, blue, of 24 bits.
-const std::vector<uint32_t> ColourPattern = {1, DIB_RGB_COLORS, 32, 40, 72, 16,
-                                             40, 2, 2, 0x00180001, BI_RGB, 16, 0, 0, 0, 0,
-                                             0x000000FF, 0x0000FF00, 0xFFFF0000, 0};
+const std::vector<uint32_t> ColourPattern = {1,          DIB_RGB_COLORS, 32,         40, 72, 16, 40, 2,
+                                             2,          0x00180001,     BI_RGB,     16, 0,  0,  0,  0,
+                                             0x000000FF, 0x0000FF00,     0xFFFF0000, 0};
 // The same layout in 1 bit: top row 1, 0; bottom row 0, 1.
-const std::vector<uint32_t> MonoPattern = {1, DIB_RGB_COLORS, 32, 48, 80, 8,
-                                           40, 2, 2, 0x00010001, BI_RGB, 8, 0, 0, 0, 0,
-                                           0x000000, 0xFFFFFF, 0x40, 0x80};
+const std::vector<uint32_t> MonoPattern = {
+    1, DIB_RGB_COLORS, 32, 48, 80, 8, 40, 2, 2, 0x00010001, BI_RGB, 8, 0, 0, 0, 0, 0x000000, 0xFFFFFF, 0x40, 0x80};
 
 struct TBrushCase {
     const char* Name;
     std::vector<std::vector<uint32_t>> Records;  // brush 1 is selected after them
-    TColor TopLeft, NextRight, NextDown;          // pixels (10, 10), (11, 10), (10, 11)
+    TColor TopLeft, NextRight, NextDown;         // pixels (10, 10), (11, 10), (10, 11)
 };
 
+// clang-format off
 const TBrushCase BrushCases[] = {
     {"Solid", {{EMR_CREATEBRUSHINDIRECT, 1, 0, RedRef, 0}}, clRed, clRed, clRed},
     {"DibPattern", {[] { auto r = ColourPattern; r.insert(r.begin(), EMR_CREATEDIBPATTERNBRUSHPT); return r; }()},
@@ -379,10 +403,12 @@ const TBrushCase BrushCases[] = {
       {EMR_SETTEXTCOLOR, RedRef}, {EMR_SETBKCOLOR, BlueRef}},
      clBlue, clRed, clRed},
 };
+// clang-format on
 
 class EmfBrushes : public testing::TestWithParam<TBrushCase> {};
 
-TEST_P(EmfBrushes, FillWithTheirColoursAndPatterns) {
+TEST_P(EmfBrushes, FillWithTheirColoursAndPatterns)
+{
     const TBrushCase& c = GetParam();
     TEmfWriter w(40, 40);
     w.Record(EMR_SELECTOBJECT, {NullPen});
@@ -400,7 +426,8 @@ INSTANTIATE_TEST_SUITE_P(All, EmfBrushes, testing::ValuesIn(BrushCases),
 
 // Horizontal hatch lines in black: the gaps keep the background in the
 // transparent mode and take the background colour in the opaque one.
-TEST(EmfBrushes, HatchGapsFollowTheBackgroundMode) {
+TEST(EmfBrushes, HatchGapsFollowTheBackgroundMode)
+{
     for (uint32_t mode : {TRANSPARENT, OPAQUE}) {
         TEmfWriter w(40, 40);
         w.Record(EMR_SELECTOBJECT, {NullPen});
@@ -444,7 +471,8 @@ const TRop2Case Rop2Cases[] = {
 
 class EmfRop2 : public testing::TestWithParam<TRop2Case> {};
 
-TEST_P(EmfRop2, CombinesTheBrushWithTheBackground) {
+TEST_P(EmfRop2, CombinesTheBrushWithTheBackground)
+{
     TEmfWriter w = BlackFill();
     w.Record(EMR_CREATEBRUSHINDIRECT, {1, 0, 0x0000FF, 0});
     w.Record(EMR_SELECTOBJECT, {1});
@@ -467,14 +495,15 @@ struct TBlitCase {
 };
 
 const TBlitCase BlitCases[] = {
-    {"SrcCopy", 0x00CC0020, clRed},     {"SrcPaint", 0x00EE0086, clFuchsia}, {"SrcAnd", 0x008800C6, clBlack},
-    {"SrcInvert", 0x00660046, clFuchsia}, {"PatCopy", 0x00F00021, clLime},   {"Blackness", 0x00000042, clBlack},
-    {"Whiteness", 0x00FF0062, clWhite}, {"Destination", 0x00AA0029, clBlue},
+    {"SrcCopy", 0x00CC0020, clRed},       {"SrcPaint", 0x00EE0086, clFuchsia}, {"SrcAnd", 0x008800C6, clBlack},
+    {"SrcInvert", 0x00660046, clFuchsia}, {"PatCopy", 0x00F00021, clLime},     {"Blackness", 0x00000042, clBlack},
+    {"Whiteness", 0x00FF0062, clWhite},   {"Destination", 0x00AA0029, clBlue},
 };
 
 class EmfStretchBlt : public testing::TestWithParam<TBlitCase> {};
 
-TEST_P(EmfStretchBlt, AppliesItsRasterOperation) {
+TEST_P(EmfStretchBlt, AppliesItsRasterOperation)
+{
     TEmfWriter w(40, 40);
     w.Record(EMR_SELECTOBJECT, {NullPen});
     w.Record(EMR_CREATEBRUSHINDIRECT, {1, 0, 0xFF0000, 0});
@@ -482,11 +511,13 @@ TEST_P(EmfStretchBlt, AppliesItsRasterOperation) {
     w.Record(EMR_RECTANGLE, {0, 0, 40, 40});
     w.Record(EMR_CREATEBRUSHINDIRECT, {2, 0, 0x00FF00, 0});
     w.Record(EMR_SELECTOBJECT, {2});
+    // clang-format off
     w.Record(EMR_STRETCHBLT,
              {0, 0, 40, 40, 10, 10, 20, 20, GetParam().Rop, 0, 0,  // bounds, destination, operation, source
               One, 0, 0, One, 0, 0, 0xFFFFFF, DIB_RGB_COLORS,       // source transform, colour, usage
               108, 40, 148, 4, 1, 1,                                 // header and bits, source size
               40, 1, 1, 0x00180001, BI_RGB, 4, 0, 0, 0, 0, 0x00FF0000});  // one red pixel
+    // clang-format on
     auto bitmap = RenderMetafile(w.Bytes());
     EXPECT_EQ(bitmap->PixelColor(20, 20), GetParam().Expected);
     EXPECT_EQ(bitmap->PixelColor(5, 5), clBlue);

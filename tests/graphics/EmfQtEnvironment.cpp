@@ -7,7 +7,8 @@ namespace {
 // Text needs a running application for its fonts.
 class TQtEnvironment : public testing::Environment {
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!QGuiApplication::instance()) FApp = std::make_unique<QGuiApplication>(FArgc, FArgv);
     }
     void TearDown() override { FApp.reset(); }

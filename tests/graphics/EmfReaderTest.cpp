@@ -7,7 +7,8 @@
 
 namespace {
 
-void Put(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+void Put(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
     for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
 }
 
@@ -32,7 +33,8 @@ const THeaderFault HeaderFaults[] = {
 
 class EmfDamagedHeader : public testing::TestWithParam<THeaderFault> {};
 
-TEST_P(EmfDamagedHeader, IsRefusedWithInvalidGraphic) {
+TEST_P(EmfDamagedHeader, IsRefusedWithInvalidGraphic)
+{
     std::vector<uint8_t> bytes = TEmfWriter(40, 40).Bytes();
     Put(bytes, 64, 100);  // the description starts at 100: 4 characters fit
     Put(bytes, GetParam().Offset, GetParam().Value);
@@ -44,7 +46,8 @@ TEST_P(EmfDamagedHeader, IsRefusedWithInvalidGraphic) {
 INSTANTIATE_TEST_SUITE_P(All, EmfDamagedHeader, testing::ValuesIn(HeaderFaults),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(EmfDamagedHeader, TooShortOrEmptyDataIsRefused) {
+TEST(EmfDamagedHeader, TooShortOrEmptyDataIsRefused)
+{
     std::vector<uint8_t> bytes = TEmfWriter(40, 40).Bytes();
     for (size_t length : {size_t(0), size_t(8), size_t(87)}) {
         TMetafile metafile;
@@ -67,7 +70,9 @@ const TRecordFault RecordFaults[] = {
     {"TextPastTheEnd", {EMR_EXTTEXTOUTW, 76, 0, 0, 1, 1, 1, 0, 0, 0, 0, 5, 0x10000, 0, 0, 0, 0, 0, 0}, false},
     {"SpacingPastTheEnd", {EMR_EXTTEXTOUTW, 80, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 76, 0, 0, 0, 0, 0, 400, 0x41}, false},
     {"RegionCountOverflows", {EMR_EXTSELECTCLIPRGN, 48, 32, RGN_COPY, 32, 1, 0x10000001, 16, 0, 0, 1, 1}, false},
-    {"DashCountOverflows", {EMR_EXTCREATEPEN, 52, 1, 0, 0, 0, 0, PS_USERSTYLE | PS_GEOMETRIC, 1, 0, 0, 0, 0x40000001}, false},
+    {"DashCountOverflows",
+     {EMR_EXTCREATEPEN, 52, 1, 0, 0, 0, 0, PS_USERSTYLE | PS_GEOMETRIC, 1, 0, 0, 0, 0x40000001},
+     false},
     {"SizeBelowTheFixedPart", {EMR_RECTANGLE, 16, 30, 30}, false},
     {"SizeBelowEight", {EMR_RECTANGLE, 4}, false},
     {"SizeNotAMultipleOfFour", {EMR_RECTANGLE, 26, 30, 30, 40, 40, 0}, false},
@@ -80,7 +85,8 @@ class EmfDamagedRecord : public testing::TestWithParam<TRecordFault> {};
 
 // The picture fills (0, 0, 10, 10), then meets the record, then would fill
 // (30, 30, 40, 40): a damaged record ends the playback, keeping the first.
-TEST_P(EmfDamagedRecord, EndsThePlaybackKeepingWhatWasDrawn) {
+TEST_P(EmfDamagedRecord, EndsThePlaybackKeepingWhatWasDrawn)
+{
     TEmfWriter w(40, 40);
     w.Record(EMR_SELECTOBJECT, {0x80000008});
     w.Record(EMR_SELECTOBJECT, {0x80000004});

@@ -19,7 +19,8 @@ namespace {
 const std::string Samples = THUMBVIEW_TESTDATA "/emf";
 const std::string References = THUMBVIEW_TESTDATA "/emf-reference";
 
-std::vector<std::filesystem::path> MetafilesIn(const std::string& folder) {
+std::vector<std::filesystem::path> MetafilesIn(const std::string& folder)
+{
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::string ext = entry.path().extension().string();
@@ -31,7 +32,8 @@ std::vector<std::filesystem::path> MetafilesIn(const std::string& folder) {
 
 // The metafile over white at its own size, or scaled down to fit a box of
 // side `box` keeping its aspect, as the reference renderings were made.
-QImage RenderFitted(TMetafile& metafile, int box) {
+QImage RenderFitted(TMetafile& metafile, int box)
+{
     double scale = std::min({double(box) / metafile.Width(), double(box) / metafile.Height(), 1.0});
     int width = std::max(1, int(std::lround(metafile.Width() * scale)));
     int height = std::max(1, int(std::lround(metafile.Height() * scale)));
@@ -48,7 +50,8 @@ QImage RenderFitted(TMetafile& metafile, int box) {
     return image;
 }
 
-QImage Thumbnail(const QImage& image) {
+QImage Thumbnail(const QImage& image)
+{
     QImage white(image.size(), QImage::Format_RGB32);
     white.fill(Qt::white);
     QPainter(&white).drawImage(0, 0, image);
@@ -57,7 +60,8 @@ QImage Thumbnail(const QImage& image) {
 
 // Mean absolute difference per channel, the reference scaled to the
 // rendering's size.
-double Difference(const QImage& rendering, const QImage& reference) {
+double Difference(const QImage& rendering, const QImage& reference)
+{
     QImage ref = reference.scaled(rendering.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                      .convertToFormat(QImage::Format_RGB32);
     double sum = 0;
@@ -69,7 +73,8 @@ double Difference(const QImage& rendering, const QImage& reference) {
     return sum / (3.0 * rendering.width() * rendering.height());
 }
 
-TEST(EmfSamples, EveryFileLoadsAndDraws) {
+TEST(EmfSamples, EveryFileLoadsAndDraws)
+{
     // The known count, so that a missing or emptied folder fails.
     ASSERT_GE(MetafilesIn(Samples).size(), 60u);
     for (const auto& file : MetafilesIn(Samples)) {
@@ -82,7 +87,8 @@ TEST(EmfSamples, EveryFileLoadsAndDraws) {
     }
 }
 
-TEST(EmfSamples, DamagedFilesDrawWhatTheyCanOrAreRefused) {
+TEST(EmfSamples, DamagedFilesDrawWhatTheyCanOrAreRefused)
+{
     ASSERT_GE(MetafilesIn(Samples + "/corrupt").size(), 21u);
     std::vector<std::string> refused;
     for (const auto& file : MetafilesIn(Samples + "/corrupt")) {
@@ -102,7 +108,8 @@ TEST(EmfSamples, DamagedFilesDrawWhatTheyCanOrAreRefused) {
 
 // Thumbnails (fitted into 120 x 120) against the two reference renderings:
 // most files must come within 10 of one of them.
-TEST(EmfSamples, ThumbnailsAgreeWithReferenceRenderings) {
+TEST(EmfSamples, ThumbnailsAgreeWithReferenceRenderings)
+{
     const char* saveTo = std::getenv("EMF_RENDER_DIR");
     int close = 0, total = 0;
     std::printf("%-36s %9s %9s\n", "file", "office", "inkscape");

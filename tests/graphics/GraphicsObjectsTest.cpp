@@ -2,11 +2,11 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include "graphics/Graphic.h"
 #include "graphics/GraphicsObjects.h"
 #include "graphics/Limits.h"
 #include "graphics/Palette.h"
 #include "graphics/QtBridge.h"
-#include "graphics/Graphic.h"
 
 namespace {
 
@@ -55,10 +55,14 @@ TEST(Font, ClassicFacesAreDrawnWithInstalledFamilies)
     const struct {
         String Face, Family;
     } cases[] = {
-        {MSPGothicFontName, "IPAPGothic"},          {"Tahoma", "DejaVu Sans"},
-        {"tahoma", "DejaVu Sans"},                  {"Arial", "Liberation Sans"},
-        {"Times New Roman", "Liberation Serif"},    {"Courier New", "Liberation Mono"},
-        {"No Such Face 123", "DejaVu Sans"},        {"", "DejaVu Sans"},
+        {MSPGothicFontName, "IPAPGothic"},
+        {"Tahoma", "DejaVu Sans"},
+        {"tahoma", "DejaVu Sans"},
+        {"Arial", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+        {"No Such Face 123", "DejaVu Sans"},
+        {"", "DejaVu Sans"},
     };
     const QStringList installed = QFontDatabase::families();
     for (const auto& c : cases) {
@@ -127,9 +131,9 @@ TEST(Limits, StrideAndSizeAreCheckedBeforeAnyAllocation)
         int64_t Width, Height;
         int Bits;
     };
-    for (const Case& c : {Case{65536, 1, 8}, Case{1, 65536, 8}, Case{-1, 1, 8}, Case{1, -1, 8},
-                          Case{16385, 16384, 32}, Case{65535, 65535, 24}, Case{INT64_MAX, 2, 32},
-                          Case{2, INT64_MAX, 32}, Case{INT64_MIN, 1, 1}, Case{10, 10, 0}, Case{10, 10, 65}}) {
+    for (const Case& c : {Case{65536, 1, 8}, Case{1, 65536, 8}, Case{-1, 1, 8}, Case{1, -1, 8}, Case{16385, 16384, 32},
+                          Case{65535, 65535, 24}, Case{INT64_MAX, 2, 32}, Case{2, INT64_MAX, 32}, Case{INT64_MIN, 1, 1},
+                          Case{10, 10, 0}, Case{10, 10, 65}}) {
         EXPECT_THROW(CheckedImageSize(c.Width, c.Height, c.Bits), EInvalidGraphic)
             << c.Width << " x " << c.Height << " at " << c.Bits;
     }

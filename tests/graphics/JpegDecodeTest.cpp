@@ -6,10 +6,10 @@
 #include <map>
 #include <sstream>
 
+#include "JpegTestSupport.h"
 #include "graphics/Canvas.h"
 #include "graphics/Jpeg.h"
 #include "graphics/Picture.h"
-#include "JpegTestSupport.h"
 
 namespace {
 
@@ -141,8 +141,8 @@ TEST_F(JpegTestOrig, DecodeIntoReusesOneBitmapForEverySetting)
     const struct {
         TJPEGScale Scale;
         TJPEGPixelFormat Format;
-    } settings[] = {{jsFullSize, jf24Bit}, {jsEighth, jf24Bit}, {jsHalf, jf8Bit}, {jsQuarter, jf24Bit},
-                    {jsHalf, jf24Bit}, {jsFullSize, jf8Bit}};
+    } settings[] = {{jsFullSize, jf24Bit}, {jsEighth, jf24Bit}, {jsHalf, jf8Bit},
+                    {jsQuarter, jf24Bit},  {jsHalf, jf24Bit},   {jsFullSize, jf8Bit}};
     for (const auto& s : settings) {
         jpeg->SetScale(s.Scale);
         jpeg->SetPixelFormat(s.Format);

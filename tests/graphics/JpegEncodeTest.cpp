@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "JpegTestSupport.h"
 #include "graphics/Canvas.h"
 #include "graphics/Jpeg.h"
-#include "JpegTestSupport.h"
 
 namespace {
 
@@ -37,23 +37,19 @@ std::vector<std::vector<uint8_t>> Payloads(const TSegments& segments, uint8_t ma
 }
 
 // The example tables of the JPEG standard (Annex K), in natural order.
-const int StandardLuminance[64] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
-const int StandardChrominance[64] = {
-    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
-    24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+const int StandardLuminance[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                   14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                   18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                   49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+const int StandardChrominance[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
+                                     24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
+                                     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+                                     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 // Position in natural order of the k-th coefficient of the zigzag scan, the
 // order in which DQT lists them.
-const int ZigzagToNatural[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+const int ZigzagToNatural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+                                 41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+                                 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // A table scaled to a quality as libjpeg documents it: below 50 the factor is
 // 5000 / q percent, from 50 on 200 - 2q percent; values kept in 1..255.
@@ -92,7 +88,7 @@ TEST(JpegEncode, ThumbnailIsBaselineJfifWithQuality90Tables)
     const std::vector<uint8_t>& app0 = segments.begin()->second;
     EXPECT_EQ(String(app0.begin(), app0.begin() + 5), String("JFIF\0", 5));
     ASSERT_EQ(Payloads(segments, 0xC0).size(), 1u);  // baseline
-    EXPECT_TRUE(Payloads(segments, 0xC2).empty());     // not progressive
+    EXPECT_TRUE(Payloads(segments, 0xC2).empty());   // not progressive
     const auto sof = Payloads(segments, 0xC0)[0];
     EXPECT_EQ(sof[0], 8);  // precision
     EXPECT_EQ(sof[5], 3);  // colour: three components

@@ -101,8 +101,7 @@ int Read(const TBytes& bytes)
     return ExifOrientation(exact.get(), bytes.size());
 }
 
-class ExifOrientationTest : public testing::TestWithParam<std::tuple<int, bool>> {
-};
+class ExifOrientationTest : public testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(ExifOrientationTest, ReadsTheTagInBothByteOrders)
 {
@@ -110,8 +109,7 @@ TEST_P(ExifOrientationTest, ReadsTheTagInBothByteOrders)
     EXPECT_EQ(Read(Tagged(uint16_t(orientation), intel)), orientation);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orientations, ExifOrientationTest,
-                         testing::Combine(testing::Range(1, 9), testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Orientations, ExifOrientationTest, testing::Combine(testing::Range(1, 9), testing::Bool()));
 
 struct TDamagedCase {
     const char* Name;
@@ -178,8 +176,7 @@ std::vector<TDamagedCase> DamagedCases()
     return cases;
 }
 
-class ExifDamagedTest : public testing::TestWithParam<TDamagedCase> {
-};
+class ExifDamagedTest : public testing::TestWithParam<TDamagedCase> {};
 
 TEST_P(ExifDamagedTest, GivesThePictureAsStored) { EXPECT_EQ(Read(GetParam().Bytes), 1); }
 

@@ -1,12 +1,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-#include "graphics/Picture.h"
 #include "GraphicsTestSupport.h"
 #include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Graphic.h"
+#include "graphics/Picture.h"
 
 namespace {
 

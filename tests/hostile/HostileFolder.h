@@ -34,7 +34,7 @@ struct THostileFolder {
     std::map<String, String> Originals;
     std::vector<String> ZeroLength;
     // Named like images, never readable as one.
-    std::vector<String> Unreadable = {"x.jpg",    "outside-folder.png", "dangling.jpg", "pipe.jpg",
+    std::vector<String> Unreadable = {"x.jpg",      "outside-folder.png", "dangling.jpg",  "pipe.jpg",
                                       "socket.png", "zero-device.bmp",    "tty-device.jpg"};
     // Readable, under odd names, through a link or with odd dates.
     std::vector<String> OddButGood = {"latin1-\xE9\xFF\xFE.bmp", "outside-file.bmp"};
@@ -114,8 +114,10 @@ inline THostileFolder MakeHostileFolder(const String& folder, const String& test
     const struct {
         const char* Name;
         time_t Seconds;
-    } dated[] = {{"dated-1970.bmp", 1}, {"dated-1975.bmp", 157766400},
-                 {"dated-2108.bmp", 4354819200}, {"dated-10000.bmp", 253402300800}};
+    } dated[] = {{"dated-1970.bmp", 1},
+                 {"dated-1975.bmp", 157766400},
+                 {"dated-2108.bmp", 4354819200},
+                 {"dated-10000.bmp", 253402300800}};
     for (const auto& d : dated) {
         fs::copy_file(bmp, path(d.Name));
         const timespec times[2] = {{d.Seconds, 0}, {d.Seconds, 0}};

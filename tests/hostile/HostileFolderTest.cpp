@@ -10,9 +10,9 @@
 #include <set>
 #include <sstream>
 
-#include "tests/catalogue/SyncTestSupport.h"
 #include "HostileFolder.h"
 #include "base/SysUtils.h"
+#include "tests/catalogue/SyncTestSupport.h"
 #include "widgets/Application.h"
 
 namespace {
@@ -52,8 +52,7 @@ struct TRecordFacts {
     double Modified;
     bool operator==(const TRecordFacts& o) const
     {
-        return FileName == o.FileName && RecordLength == o.RecordLength && SizeKB == o.SizeKB &&
-               Modified == o.Modified;
+        return FileName == o.FileName && RecordLength == o.RecordLength && SizeKB == o.SizeKB && Modified == o.Modified;
     }
 };
 

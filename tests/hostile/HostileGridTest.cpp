@@ -10,12 +10,12 @@
 #include <set>
 #include <vector>
 
-#include "tests/app/WindowTestSupport.h"
 #include "HostileFolder.h"
-#include "tests/support/CacheRecords.h"
 #include "base/Lists.h"
 #include "base/Streams.h"
 #include "catalogue/FolderScan.h"
+#include "tests/app/WindowTestSupport.h"
+#include "tests/support/CacheRecords.h"
 #include "widgets/Menus.h"
 #include "widgets/Simulate.h"
 
@@ -72,7 +72,8 @@ protected:
         LoadCache();
         CloseCacheStream(CacheStream);
         int64_t total = 0;
-        for (int i = 0; i < ThumbList->Count(); ++i) total += static_cast<TInfoList*>(ThumbList->Items(i))->RecordLength;
+        for (int i = 0; i < ThumbList->Count(); ++i)
+            total += static_cast<TInfoList*>(ThumbList->Items(i))->RecordLength;
         EXPECT_EQ(total, size);
         EXPECT_EQ(int64_t(std::filesystem::file_size(CacheFile())), size);
         const std::vector<String> names = RecordNames();

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "tests/support/MemoryLimit.h"
 #include "graphics/Graphic.h"
+#include "tests/support/MemoryLimit.h"
 
 // How a load of hand-made bytes ended.
 enum class TLoadEnd { Refused, Loaded, Died, OverMemoryLimit };

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "BoundedLoad.h"
-#include "tests/graphics/JpegTestSupport.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Jpeg.h"
+#include "tests/graphics/JpegTestSupport.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "BoundedLoad.h"
-#include "tests/png/PngTestSupport.h"
 #include "png/PNGImage.h"
+#include "tests/png/PngTestSupport.h"
 
 namespace {
 

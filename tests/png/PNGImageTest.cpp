@@ -29,8 +29,7 @@ TEST(PngSharing, TheTargetKeepsThePictureWhenTheSourceGoes)
     source.reset();
     ASSERT_NE(target.GetBitmap(), nullptr);
     EXPECT_EQ(target.Width(), 32);
-    EXPECT_TRUE(
-        SamePixels(BitmapPixels(*target.GetBitmap()), ReferencePixels(TestData(Rgb32x32)), 32));
+    EXPECT_TRUE(SamePixels(BitmapPixels(*target.GetBitmap()), ReferencePixels(TestData(Rgb32x32)), 32));
 }
 
 TEST(PngSharing, LoadingIntoEitherChangesWhatTheOtherShows)
@@ -42,14 +41,12 @@ TEST(PngSharing, LoadingIntoEitherChangesWhatTheOtherShows)
 
     second.LoadFromFile(TestData(Rgb8x32));
     EXPECT_EQ(first.Width(), 8);
-    EXPECT_TRUE(
-        SamePixels(BitmapPixels(*first.GetBitmap()), ReferencePixels(TestData(Rgb8x32)), 8));
+    EXPECT_TRUE(SamePixels(BitmapPixels(*first.GetBitmap()), ReferencePixels(TestData(Rgb8x32)), 8));
 
     first.LoadFromFile(TestData(Palette32x32));
     EXPECT_EQ(second.Width(), 32);
     EXPECT_EQ(second.GetBitmap()->PixelFormat(), pf8bit);
-    EXPECT_TRUE(
-        SamePixels(BitmapPixels(*second.GetBitmap()), ReferencePixels(TestData(Palette32x32)), 32));
+    EXPECT_TRUE(SamePixels(BitmapPixels(*second.GetBitmap()), ReferencePixels(TestData(Palette32x32)), 32));
 }
 
 TEST(PngSharing, AssigningAnImageToItselfChangesNothing)
@@ -60,8 +57,7 @@ TEST(PngSharing, AssigningAnImageToItselfChangesNothing)
     image.Assign(&image);
     EXPECT_EQ(image.GetBitmap(), bitmap);
     EXPECT_EQ(image.Width(), 32);
-    EXPECT_TRUE(
-        SamePixels(BitmapPixels(*image.GetBitmap()), ReferencePixels(TestData(Rgb32x32)), 32));
+    EXPECT_TRUE(SamePixels(BitmapPixels(*image.GetBitmap()), ReferencePixels(TestData(Rgb32x32)), 32));
 
     TPNGImage fresh;
     fresh.Assign(&fresh);
@@ -220,10 +216,7 @@ struct FileTypeCase {
     bool Png;
 };
 
-void PrintTo(const FileTypeCase& c, std::ostream* os)
-{
-    *os << c.Name;
-}
+void PrintTo(const FileTypeCase& c, std::ostream* os) { *os << c.Name; }
 
 class PngFileType : public testing::TestWithParam<FileTypeCase> {};
 
@@ -237,17 +230,17 @@ TEST_P(PngFileType, AcceptsOnlyTheEightSignatureBytesAndLeavesTheFileClosed)
     EXPECT_NO_THROW(TFileStream(file, fmOpenRead | fmShareExclusive));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, PngFileType,
-    testing::Values(FileTypeCase{"SignatureAlone", Signature, true},
-                    FileTypeCase{"SignatureAndMore", Signature + "IHDR and the rest", true},
-                    FileTypeCase{"SevenSignatureBytes", Signature.substr(0, 7), false},
-                    FileTypeCase{"Empty", "", false},
-                    FileTypeCase{"LastByteWrong", Signature.substr(0, 7) + "\x0b", false},
-                    FileTypeCase{"Jpeg", ReadFileBytes(TestData("jpeg/gen_testorig_444.jpg")), false},
-                    FileTypeCase{"Bmp", ReadFileBytes(TestData("bmpsuite/g/rgb24.bmp")), false},
-                    FileTypeCase{"RealPng", ReadFileBytes(TestData(Rgb32x32)), true}),
-    [](const testing::TestParamInfo<FileTypeCase>& info) { return String(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Files, PngFileType,
+                         testing::Values(FileTypeCase{"SignatureAlone", Signature, true},
+                                         FileTypeCase{"SignatureAndMore", Signature + "IHDR and the rest", true},
+                                         FileTypeCase{"SevenSignatureBytes", Signature.substr(0, 7), false},
+                                         FileTypeCase{"Empty", "", false},
+                                         FileTypeCase{"LastByteWrong", Signature.substr(0, 7) + "\x0b", false},
+                                         FileTypeCase{"Jpeg", ReadFileBytes(TestData("jpeg/gen_testorig_444.jpg")),
+                                                      false},
+                                         FileTypeCase{"Bmp", ReadFileBytes(TestData("bmpsuite/g/rgb24.bmp")), false},
+                                         FileTypeCase{"RealPng", ReadFileBytes(TestData(Rgb32x32)), true}),
+                         [](const testing::TestParamInfo<FileTypeCase>& info) { return String(info.param.Name); });
 
 TEST(PngFileTypeErrors, AMissingFileRaisesEFOpenError)
 {

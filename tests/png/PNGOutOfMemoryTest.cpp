@@ -131,8 +131,8 @@ TEST(PngOutOfMemory, ReadingEndsInAnExceptionAndLeavesTheImageAlone)
         try {
             image.LoadFromStream(&stream);
         } catch (...) {
-            unchanged = unchanged && image.GetBitmap()->PixelFormat() == pf24bit &&
-                        BitmapPixels(*image.GetBitmap()) == earlier;
+            unchanged =
+                unchanged && image.GetBitmap()->PixelFormat() == pf24bit && BitmapPixels(*image.GetBitmap()) == earlier;
             throw;
         }
     });

@@ -18,14 +18,10 @@ TPixelFormat ExpectedFormat(int depth, int colorType)
     switch (colorType) {
     case 0:
     case 4:
-        if (depth == 1 && colorType == 0)
-            return pf1bit;
-        if (depth == 4 && colorType == 0)
-            return pf4bit;
-        if (depth == 8)
-            return pf8bit;
-        if (depth == 16)
-            return pf32bit;
+        if (depth == 1 && colorType == 0) return pf1bit;
+        if (depth == 4 && colorType == 0) return pf4bit;
+        if (depth == 8) return pf8bit;
+        if (depth == 16) return pf32bit;
         return pfCustom;
     case 2:
     case 6: return depth == 8 ? pf24bit : pfCustom;
@@ -44,11 +40,10 @@ struct FormatRow {
 TEST(PngFormatTable, GivesEachPngLayoutItsPixelFormat)
 {
     const FormatRow rows[] = {
-        {1, 0, pf1bit, true},     {2, 0, pfCustom, true},  {4, 0, pf4bit, true},
-        {8, 0, pf8bit, true},     {16, 0, pf32bit, true},  {8, 2, pf24bit, false},
-        {16, 2, pfCustom, false}, {1, 3, pfCustom, false}, {2, 3, pfCustom, false},
-        {4, 3, pf4bit, false},    {8, 3, pf8bit, false},   {8, 4, pf8bit, false},
-        {16, 4, pf32bit, false},  {8, 6, pf24bit, false},  {16, 6, pfCustom, false},
+        {1, 0, pf1bit, true},    {2, 0, pfCustom, true}, {4, 0, pf4bit, true},     {8, 0, pf8bit, true},
+        {16, 0, pf32bit, true},  {8, 2, pf24bit, false}, {16, 2, pfCustom, false}, {1, 3, pfCustom, false},
+        {2, 3, pfCustom, false}, {4, 3, pf4bit, false},  {8, 3, pf8bit, false},    {8, 4, pf8bit, false},
+        {16, 4, pf32bit, false}, {8, 6, pf24bit, false}, {16, 6, pfCustom, false},
     };
     for (const FormatRow& row : rows) {
         TPixelFormat format = pf1bit;
@@ -69,37 +64,30 @@ struct DepthRow {
 TEST(PngFormatTable, GivesEachPixelFormatItsPngLayout)
 {
     const DepthRow rows[] = {
-        {pf1bit, false, 1, 0},  {pf1bit, true, 1, 0},   {pf4bit, false, 4, 3},
-        {pf4bit, true, 4, 0},   {pf8bit, false, 8, 3},  {pf8bit, true, 8, 0},
-        {pf15bit, false, 8, 2}, {pf15bit, true, 8, 2},  {pf16bit, false, 8, 2},
-        {pf16bit, true, 8, 2},  {pf24bit, false, 8, 2}, {pf24bit, true, 8, 2},
-        {pf32bit, false, 8, 2}, {pf32bit, true, 16, 0}, {pfDevice, false, 8, 2},
-        {pfCustom, true, 8, 2},
+        {pf1bit, false, 1, 0},  {pf1bit, true, 1, 0},   {pf4bit, false, 4, 3},   {pf4bit, true, 4, 0},
+        {pf8bit, false, 8, 3},  {pf8bit, true, 8, 0},   {pf15bit, false, 8, 2},  {pf15bit, true, 8, 2},
+        {pf16bit, false, 8, 2}, {pf16bit, true, 8, 2},  {pf24bit, false, 8, 2},  {pf24bit, true, 8, 2},
+        {pf32bit, false, 8, 2}, {pf32bit, true, 16, 0}, {pfDevice, false, 8, 2}, {pfCustom, true, 8, 2},
     };
     for (const DepthRow& row : rows) {
         int depth = -5;
         int colorType = -5;
         TPNGImage::GetDepthColorType(row.Format, row.Monochrome, depth, colorType);
         EXPECT_EQ(depth, row.Depth) << "format " << row.Format << ", monochrome " << row.Monochrome;
-        EXPECT_EQ(colorType, row.ColorType)
-            << "format " << row.Format << ", monochrome " << row.Monochrome;
+        EXPECT_EQ(colorType, row.ColorType) << "format " << row.Format << ", monochrome " << row.Monochrome;
     }
 }
 
 // ------------------------------------------------------------ the test suites
 
-bool Readable(const PngCase& c)
-{
-    return c.Expect != "refuse" && ExpectedFormat(c.Depth, c.ColorType) != pfCustom;
-}
+bool Readable(const PngCase& c) { return c.Expect != "refuse" && ExpectedFormat(c.Depth, c.ColorType) != pfCustom; }
 
 // The cases the class reads, of one colour type or of any (-1).
 std::vector<PngCase> ReadableCases(int colorType = -1)
 {
     std::vector<PngCase> cases;
     for (const PngCase& c : PngCases())
-        if (Readable(c) && (colorType == -1 || c.ColorType == colorType))
-            cases.push_back(c);
+        if (Readable(c) && (colorType == -1 || c.ColorType == colorType)) cases.push_back(c);
     return cases;
 }
 
@@ -149,10 +137,8 @@ TEST_P(PalettePngFile, KeepsThePaletteEntryForEntry)
     std::vector<PALETTEENTRY> entries(count);
     GetPaletteEntries(image.GetBitmap()->Palette(), 0, count, entries.data());
     for (unsigned i = 0; i < count; ++i) {
-        const Rgb expected{uint8_t(plte->Data[3 * i]), uint8_t(plte->Data[3 * i + 1]),
-                           uint8_t(plte->Data[3 * i + 2])};
-        EXPECT_EQ((Rgb{entries[i].peRed, entries[i].peGreen, entries[i].peBlue}), expected)
-            << "entry " << i;
+        const Rgb expected{uint8_t(plte->Data[3 * i]), uint8_t(plte->Data[3 * i + 1]), uint8_t(plte->Data[3 * i + 2])};
+        EXPECT_EQ((Rgb{entries[i].peRed, entries[i].peGreen, entries[i].peBlue}), expected) << "entry " << i;
     }
 }
 
@@ -165,8 +151,7 @@ TEST_P(ReadablePngFile, SavesAPngThatLoadsToTheSamePixels)
     saved.SetPosition(0);
     TPNGImage again;
     again.LoadFromStream(&saved);
-    EXPECT_TRUE(SamePixels(BitmapPixels(*again.GetBitmap()), BitmapPixels(*image.GetBitmap()),
-                           image.Width()));
+    EXPECT_TRUE(SamePixels(BitmapPixels(*again.GetBitmap()), BitmapPixels(*image.GetBitmap()), image.Width()));
 }
 
 INSTANTIATE_TEST_SUITE_P(TestData, PngSuiteFile, testing::ValuesIn(PngCases()), CaseName);
@@ -200,20 +185,17 @@ TEST(PngSuite, InterlacedFilesLoadAsTheirNonInterlacedTwins)
     int twins = 0;
     for (const PngCase& c : ReadableCases()) {
         const String name = c.Path.substr(c.Path.rfind('/') + 1);
-        if (c.Interlace != 1 || c.Path.find("pngsuite/") != 0)
-            continue;
+        if (c.Interlace != 1 || c.Path.find("pngsuite/") != 0) continue;
         // ttpicbb: the fourth letter tells interlaced (i) from not (n).
         String twinName = name;
         twinName[3] = 'n';
         const String twin = TestData("pngsuite/" + twinName);
-        if (ReadFileBytes(twin).empty())
-            continue;
+        if (ReadFileBytes(twin).empty()) continue;
         TPNGImage interlaced;
         TPNGImage plain;
         interlaced.LoadFromFile(TestData(c.Path));
         plain.LoadFromFile(twin);
-        EXPECT_TRUE(SamePixels(BitmapPixels(*interlaced.GetBitmap()),
-                               BitmapPixels(*plain.GetBitmap()), plain.Width()))
+        EXPECT_TRUE(SamePixels(BitmapPixels(*interlaced.GetBitmap()), BitmapPixels(*plain.GetBitmap()), plain.Width()))
             << c.Path;
         ++twins;
     }
@@ -329,10 +311,7 @@ TEST_F(DamagedPng, TooManyPixelsLeaveTheEarlierPictureAlone)
 class FailingStream : public TMemoryStream {
 public:
     FailingStream(int64_t budget, bool raise) : FBudget(budget), FRaise(raise) {}
-    int64_t Read(void* buffer, int64_t count) override
-    {
-        return Take(count) ? TMemoryStream::Read(buffer, count) : 0;
-    }
+    int64_t Read(void* buffer, int64_t count) override { return Take(count) ? TMemoryStream::Read(buffer, count) : 0; }
     int64_t Write(const void* buffer, int64_t count) override
     {
         return Take(count) ? TMemoryStream::Write(buffer, count) : 0;
@@ -345,8 +324,7 @@ private:
             FBudget -= count;
             return true;
         }
-        if (FRaise)
-            throw EReadError("Stream read error");
+        if (FRaise) throw EReadError("Stream read error");
         return false;
     }
     int64_t FBudget;
@@ -385,10 +363,8 @@ TEST(PngLayout, SixteenBitGreyKeepsTheHighByteInEveryChannel)
     image.LoadFromStream(&stream);
     TBitmap* bitmap = image.GetBitmap();
     ASSERT_EQ(bitmap->PixelFormat(), pf32bit);
-    EXPECT_EQ(String(static_cast<const char*>(bitmap->ScanLine(0)), 8),
-              String("\x12\x12\x12\x00\xFE\xFE\xFE\x00", 8));
-    EXPECT_EQ(String(static_cast<const char*>(bitmap->ScanLine(1)), 8),
-              String("\x00\x00\x00\x00\xFF\xFF\xFF\x00", 8));
+    EXPECT_EQ(String(static_cast<const char*>(bitmap->ScanLine(0)), 8), String("\x12\x12\x12\x00\xFE\xFE\xFE\x00", 8));
+    EXPECT_EQ(String(static_cast<const char*>(bitmap->ScanLine(1)), 8), String("\x00\x00\x00\x00\xFF\xFF\xFF\x00", 8));
 }
 
 TEST(PngLayout, TheStreamIsLeftAfterIend)

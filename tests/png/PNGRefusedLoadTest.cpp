@@ -27,18 +27,15 @@ TImageState StateOf(TPNGImage& image, const TImageState* expected = nullptr)
 {
     TImageState state;
     state.Bitmap = image.GetBitmap();
-    if (!state.Bitmap)
-        return state;
+    if (!state.Bitmap) return state;
     state.Width = state.Bitmap->Width();
     state.Height = state.Bitmap->Height();
     state.Format = state.Bitmap->PixelFormat();
-    if (expected && (state.Width != expected->Width || state.Height != expected->Height))
-        return state;
+    if (expected && (state.Width != expected->Width || state.Height != expected->Height)) return state;
     if (HPALETTE palette = state.Bitmap->Palette()) {
         std::vector<PALETTEENTRY> entries(GetPaletteEntries(palette, 0, 0, nullptr));
         GetPaletteEntries(palette, 0, static_cast<unsigned>(entries.size()), entries.data());
-        for (const PALETTEENTRY& entry : entries)
-            state.Palette.push_back({entry.peRed, entry.peGreen, entry.peBlue});
+        for (const PALETTEENTRY& entry : entries) state.Palette.push_back({entry.peRed, entry.peGreen, entry.peBlue});
     }
     state.Pixels = BitmapPixels(*state.Bitmap);
     TMemoryStream saved;
@@ -113,8 +110,7 @@ TEST(PngRefusedLoad, LeavesTheImageAsItWas)
         for (const TRefusedLoad& load : RefusedLoads()) {
             SCOPED_TRACE(String(load.What) + " after " + (*earlier ? earlier : "nothing"));
             TPNGImage image;
-            if (*earlier)
-                image.LoadFromFile(TestData(earlier));
+            if (*earlier) image.LoadFromFile(TestData(earlier));
             const TImageState before = StateOf(image);
             TMemoryStream stream;
             Fill(stream, load.Bytes);

@@ -48,16 +48,14 @@ HPALETTE PaletteOf(const std::vector<Rgb>& colours)
     description->palNumEntries = static_cast<uint16_t>(colours.size());
     PALETTEENTRY* entries = description->palPalEntry;
     for (size_t i = 0; i < colours.size(); ++i)
-        entries[i] =
-            PALETTEENTRY{uint8_t(colours[i].R), uint8_t(colours[i].G), uint8_t(colours[i].B), 0};
+        entries[i] = PALETTEENTRY{uint8_t(colours[i].R), uint8_t(colours[i].G), uint8_t(colours[i].B), 0};
     return CreatePalette(description);
 }
 
 std::vector<Rgb> SixteenColours()
 {
     std::vector<Rgb> colours;
-    for (int i = 0; i < 16; ++i)
-        colours.push_back({i * 16, 255 - i * 7, (i * 53) % 256});
+    for (int i = 0; i < 16; ++i) colours.push_back({i * 16, 255 - i * 7, (i * 53) % 256});
     return colours;
 }
 
@@ -81,8 +79,7 @@ std::vector<Rgb> ColoursOf(const TBitmap& bitmap)
 {
     std::vector<Rgb> colours;
     for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x)
-            colours.push_back(ToRgb(bitmap.PixelColor(x, y)));
+        for (int x = 0; x < bitmap.Width(); ++x) colours.push_back(ToRgb(bitmap.PixelColor(x, y)));
     return colours;
 }
 
@@ -95,10 +92,7 @@ struct SaveCase {
     size_t PlteEntries;
 };
 
-void PrintTo(const SaveCase& c, std::ostream* os)
-{
-    *os << c.Name;
-}
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.Name; }
 
 class SaveFormat : public testing::TestWithParam<SaveCase> {};
 
@@ -109,8 +103,7 @@ TEST_P(SaveFormat, WritesTheColoursTheBitmapShows)
     const SaveCase& c = GetParam();
     TBitmap bitmap;
     FillPattern(bitmap, c.Format);
-    if (c.Palette)
-        bitmap.SetPalette(PaletteOf(SixteenColours()));
+    if (c.Palette) bitmap.SetPalette(PaletteOf(SixteenColours()));
     TPNGImage image;
     image.Assign(&bitmap);
     const String png = Saved(image);
@@ -128,19 +121,14 @@ TEST_P(SaveFormat, WritesTheColoursTheBitmapShows)
 
 INSTANTIATE_TEST_SUITE_P(
     Bitmaps, SaveFormat,
-    testing::Values(SaveCase{"OneBitGrey", pf1bit, false, 1, 0, 0},
-                    SaveCase{"OneBitPalette", pf1bit, true, 1, 3, 2},
-                    SaveCase{"FourBitDefaultTable", pf4bit, false, 4, 3, 16},
-                    SaveCase{"FourBitPalette", pf4bit, true, 4, 3, 16},
-                    SaveCase{"EightBitDefaultTable", pf8bit, false, 8, 3, 256},
-                    SaveCase{"EightBitPalette", pf8bit, true, 8, 3, 256},
-                    SaveCase{"FifteenBit", pf15bit, false, 8, 2, 0},
-                    SaveCase{"SixteenBit", pf16bit, false, 8, 2, 0},
-                    SaveCase{"TwentyFourBit", pf24bit, false, 8, 2, 0},
-                    SaveCase{"TwentyFourBitWithPalette", pf24bit, true, 8, 2, 0},
-                    SaveCase{"ThirtyTwoBit", pf32bit, false, 8, 2, 0},
-                    SaveCase{"ThirtyTwoBitWithPalette", pf32bit, true, 8, 2, 0},
-                    SaveCase{"Device", pfDevice, false, 8, 2, 0}),
+    testing::Values(
+        SaveCase{"OneBitGrey", pf1bit, false, 1, 0, 0}, SaveCase{"OneBitPalette", pf1bit, true, 1, 3, 2},
+        SaveCase{"FourBitDefaultTable", pf4bit, false, 4, 3, 16}, SaveCase{"FourBitPalette", pf4bit, true, 4, 3, 16},
+        SaveCase{"EightBitDefaultTable", pf8bit, false, 8, 3, 256},
+        SaveCase{"EightBitPalette", pf8bit, true, 8, 3, 256}, SaveCase{"FifteenBit", pf15bit, false, 8, 2, 0},
+        SaveCase{"SixteenBit", pf16bit, false, 8, 2, 0}, SaveCase{"TwentyFourBit", pf24bit, false, 8, 2, 0},
+        SaveCase{"TwentyFourBitWithPalette", pf24bit, true, 8, 2, 0}, SaveCase{"ThirtyTwoBit", pf32bit, false, 8, 2, 0},
+        SaveCase{"ThirtyTwoBitWithPalette", pf32bit, true, 8, 2, 0}, SaveCase{"Device", pfDevice, false, 8, 2, 0}),
     [](const testing::TestParamInfo<SaveCase>& info) { return String(info.param.Name); });
 
 TEST(SavePng, ATwentyFourBitBitmapIsWrittenAsItsOwnBytes)
@@ -165,8 +153,7 @@ TEST(SavePng, AShortPaletteFillsTheRestOfThePlteWithBlack)
     ASSERT_EQ(plte->Data.size(), 768u);
     const std::vector<Rgb> colours = SixteenColours();
     for (size_t i = 0; i < 256; ++i) {
-        const Rgb entry{uint8_t(plte->Data[3 * i]), uint8_t(plte->Data[3 * i + 1]),
-                        uint8_t(plte->Data[3 * i + 2])};
+        const Rgb entry{uint8_t(plte->Data[3 * i]), uint8_t(plte->Data[3 * i + 1]), uint8_t(plte->Data[3 * i + 2])};
         EXPECT_EQ(entry, (i < colours.size() ? colours[i] : Rgb{0, 0, 0})) << "entry " << i;
     }
 }
@@ -176,15 +163,13 @@ TEST(SavePng, KeepsTheInterlaceOfTheLastFileRead)
     const struct {
         const char* File;
         int Interlace;
-    } cases[] = {
-        {"pngsuite/basi0g08.png", 1}, {"pngsuite/basn0g08.png", 0}, {"pngsuite/basi3p08.png", 1}};
+    } cases[] = {{"pngsuite/basi0g08.png", 1}, {"pngsuite/basn0g08.png", 0}, {"pngsuite/basi3p08.png", 1}};
     for (const auto& c : cases) {
         TPNGImage image;
         image.LoadFromFile(TestData(c.File));
         const String png = Saved(image);
         EXPECT_EQ(HeaderOf(png).Interlace, c.Interlace) << c.File;
-        EXPECT_TRUE(SamePixels(ReferencePixelsOfData(png), ReferencePixels(TestData(c.File)), 32))
-            << c.File;
+        EXPECT_TRUE(SamePixels(ReferencePixelsOfData(png), ReferencePixels(TestData(c.File)), 32)) << c.File;
     }
 }
 

@@ -37,8 +37,7 @@ inline void Fill(TMemoryStream& stream, const String& bytes)
 
 inline String Contents(TMemoryStream& stream)
 {
-    return String(reinterpret_cast<const char*>(stream.Memory()),
-                  static_cast<size_t>(stream.Size()));
+    return String(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
 }
 
 // ------------------------------------------------------------ the case table
@@ -54,10 +53,7 @@ struct PngCase {
     int Interlace = 0;
 };
 
-inline void PrintTo(const PngCase& c, std::ostream* os)
-{
-    *os << c.Path;
-}
+inline void PrintTo(const PngCase& c, std::ostream* os) { *os << c.Path; }
 
 inline std::vector<PngCase> PngCases()
 {
@@ -69,16 +65,14 @@ inline std::vector<PngCase> PngCases()
         std::vector<String> columns;
         std::stringstream fields(line);
         String column;
-        while (std::getline(fields, column, '\t'))
-            columns.push_back(column);
-        if (columns.size() < 3 || columns[1] != "png")
-            continue;
+        while (std::getline(fields, column, '\t')) columns.push_back(column);
+        if (columns.size() < 3 || columns[1] != "png") continue;
         PngCase c;
         c.Path = columns[0];
         c.Expect = columns[2];
         if (columns.size() > 4)
-            std::sscanf(columns[4].c_str(), "size=%dx%d depth=%d colortype=%d interlace=%d",
-                        &c.Width, &c.Height, &c.Depth, &c.ColorType, &c.Interlace);
+            std::sscanf(columns[4].c_str(), "size=%dx%d depth=%d colortype=%d interlace=%d", &c.Width, &c.Height,
+                        &c.Depth, &c.ColorType, &c.Interlace);
         cases.push_back(c);
     }
     return cases;
@@ -88,8 +82,7 @@ inline std::vector<PngCase> PngCases()
 inline String CaseName(const testing::TestParamInfo<PngCase>& info)
 {
     String name;
-    for (char ch : info.param.Path)
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    for (char ch : info.param.Path) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return name;
 }
 
@@ -120,8 +113,7 @@ inline std::vector<Chunk> ParseChunks(const String& png)
     size_t at = Signature.size();
     while (at + 12 <= png.size()) {
         const uint32_t length = BigEndian(png, at);
-        if (length > png.size() - at - 12)
-            break;
+        if (length > png.size() - at - 12) break;
         chunks.push_back({png.substr(at + 4, 4), png.substr(at + 8, length)});
         at += 12 + length;
     }
@@ -131,16 +123,15 @@ inline std::vector<Chunk> ParseChunks(const String& png)
 inline std::optional<Chunk> FindChunk(const std::vector<Chunk>& chunks, const String& type)
 {
     for (const Chunk& chunk : chunks)
-        if (chunk.Type == type)
-            return chunk;
+        if (chunk.Type == type) return chunk;
     return std::nullopt;
 }
 
 inline String MakeChunk(const String& type, const String& data)
 {
     const String body = type + data;
-    const auto crc = static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    const auto crc =
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
     return BigEndian(static_cast<uint32_t>(data.size())) + body + BigEndian(crc);
 }
 
@@ -156,11 +147,10 @@ inline String MakePng(uint32_t width, uint32_t height, int depth, int colorType,
 {
     uLongf size = compressBound(static_cast<uLong>(rows.size()));
     String packed(size, '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-             reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size()));
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+             static_cast<uLong>(rows.size()));
     packed.resize(size);
-    return Signature + MakeIHDR(width, height, depth, colorType) + MakeChunk("IDAT", packed) +
-           MakeChunk("IEND", "");
+    return Signature + MakeIHDR(width, height, depth, colorType) + MakeChunk("IDAT", packed) + MakeChunk("IEND", "");
 }
 
 // ------------------------------------------------------------ colours
@@ -178,10 +168,7 @@ inline std::ostream& operator<<(std::ostream& os, const Rgb& c)
     return os << "(" << c.R << "," << c.G << "," << c.B << ")";
 }
 
-inline Rgb ToRgb(TColor colour)
-{
-    return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
-}
+inline Rgb ToRgb(TColor colour) { return {GetRValue(colour), GetGValue(colour), GetBValue(colour)}; }
 
 inline int BitsOf(TPixelFormat format)
 {
@@ -209,18 +196,15 @@ inline Rgb BitmapPixel(TBitmap& bitmap, int x, int y)
 {
     const auto* row = static_cast<const uint8_t*>(bitmap.ScanLine(y));
     const int bits = BitsOf(bitmap.PixelFormat());
-    if (bits == 24)
-        return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
-    if (bits == 32)
-        return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
+    if (bits == 24) return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+    if (bits == 32) return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
     if (bits == 0) {
         ADD_FAILURE() << "unexpected pixel format " << bitmap.PixelFormat();
         return {};
     }
     const int index = IndexAt(row, x, bits);
     if (!bitmap.Palette()) {
-        if (bits != 1)
-            ADD_FAILURE() << "an indexed bitmap of " << bits << " bits without palette";
+        if (bits != 1) ADD_FAILURE() << "an indexed bitmap of " << bits << " bits without palette";
         return index ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
     }
     PALETTEENTRY entry{0, 0, 0, 0};
@@ -254,8 +238,7 @@ inline std::vector<Rgb> ReferencePixels(const QImage& decoded, bool grey = false
             }
         return pixels;
     }
-    if (decoded.isNull())
-        return pixels;
+    if (decoded.isNull()) return pixels;
     const QImage image = decoded.convertToFormat(QImage::Format_RGBA64);
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgba64*>(image.constScanLine(y));
@@ -278,16 +261,15 @@ inline std::vector<Rgb> ReferencePixels(const PngCase& c)
 
 inline std::vector<Rgb> ReferencePixelsOfData(const String& png)
 {
-    return ReferencePixels(QImage::fromData(reinterpret_cast<const uchar*>(png.data()),
-                                            static_cast<int>(png.size()), "PNG"));
+    return ReferencePixels(
+        QImage::fromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
 }
 
 inline std::vector<Rgb> BitmapPixels(TBitmap& bitmap)
 {
     std::vector<Rgb> pixels;
     for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x)
-            pixels.push_back(BitmapPixel(bitmap, x, y));
+        for (int x = 0; x < bitmap.Width(); ++x) pixels.push_back(BitmapPixel(bitmap, x, y));
     return pixels;
 }
 
@@ -298,8 +280,7 @@ inline std::vector<Rgb> BitmapPixels(TBitmap& bitmap)
 inline void ExpectBlackForIndexesPastThePalette(TBitmap& bitmap, std::vector<Rgb>& expected)
 {
     const int bits = BitsOf(bitmap.PixelFormat());
-    if (bits == 0 || bits > 8 || !bitmap.Palette())
-        return;
+    if (bits == 0 || bits > 8 || !bitmap.Palette()) return;
     const int count = static_cast<int>(GetPaletteEntries(bitmap.Palette(), 0, 0, nullptr));
     PALETTEENTRY first{0, 0, 0, 0};
     GetPaletteEntries(bitmap.Palette(), 0, 1, &first);
@@ -308,8 +289,7 @@ inline void ExpectBlackForIndexesPastThePalette(TBitmap& bitmap, std::vector<Rgb
         const auto* row = static_cast<const uint8_t*>(bitmap.ScanLine(y));
         for (int x = 0; x < bitmap.Width(); ++x) {
             const size_t i = static_cast<size_t>(y) * bitmap.Width() + x;
-            if (IndexAt(row, x, bits) < count || i >= expected.size())
-                continue;
+            if (IndexAt(row, x, bits) < count || i >= expected.size()) continue;
             EXPECT_EQ(expected[i], firstColour) << "pixel (" << x << "," << y << ")";
             expected[i] = {0, 0, 0};
         }
@@ -317,22 +297,18 @@ inline void ExpectBlackForIndexesPastThePalette(TBitmap& bitmap, std::vector<Rgb
 }
 
 // Compares pixel by pixel and names the first few that differ.
-inline testing::AssertionResult SamePixels(const std::vector<Rgb>& actual,
-                                           const std::vector<Rgb>& expected, int width)
+inline testing::AssertionResult SamePixels(const std::vector<Rgb>& actual, const std::vector<Rgb>& expected, int width)
 {
     if (actual.size() != expected.size())
-        return testing::AssertionFailure()
-               << actual.size() << " pixels where " << expected.size() << " were expected";
+        return testing::AssertionFailure() << actual.size() << " pixels where " << expected.size() << " were expected";
     int reported = 0;
     testing::AssertionResult result = testing::AssertionSuccess();
     for (size_t i = 0; i < actual.size(); ++i) {
-        if (actual[i] == expected[i])
-            continue;
-        if (reported == 0)
-            result = testing::AssertionFailure();
+        if (actual[i] == expected[i]) continue;
+        if (reported == 0) result = testing::AssertionFailure();
         if (reported++ < 5)
-            result << "pixel (" << i % width << "," << i / width << ") is " << actual[i]
-                   << ", expected " << expected[i] << "; ";
+            result << "pixel (" << i % width << "," << i / width << ") is " << actual[i] << ", expected " << expected[i]
+                   << "; ";
     }
     return result;
 }

@@ -66,7 +66,8 @@ inline std::vector<TRawRecord> ParseRecords(const TBytes& bytes)
         r.Jpeg.assign(bytes.begin() + long(p + 4), bytes.begin() + long(p + 4 + jpegLength));
         p += 4 + jpegLength;
         r.SizeKB = GetInt32(bytes, p);
-        const uint64_t time = uint64_t(uint32_t(GetInt32(bytes, p + 4))) | uint64_t(uint32_t(GetInt32(bytes, p + 8))) << 32;
+        const uint64_t time = uint64_t(uint32_t(GetInt32(bytes, p + 4))) | uint64_t(uint32_t(GetInt32(bytes, p + 8)))
+                                                                               << 32;
         std::memcpy(&r.Modified, &time, 8);
         if (r.Length() != GetInt32(bytes, at)) throw std::runtime_error("record length does not add up");
         records.push_back(r);

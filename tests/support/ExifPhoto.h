@@ -35,12 +35,14 @@ inline std::unique_ptr<TBitmap> QuarterBitmap(int width, int height)
 // A big-endian EXIF segment whose IFD0 holds only the orientation.
 inline std::vector<uint8_t> ExifSegment(uint16_t orientation)
 {
+    // clang-format off
     return {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
             'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,  // TIFF header, IFD0 at 8
             0x00, 0x01,                                      // one entry
             0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,  // Orientation, SHORT, 1 value
             uint8_t(orientation >> 8), uint8_t(orientation), 0x00, 0x00,
             0x00, 0x00, 0x00, 0x00};  // no next IFD
+    // clang-format on
 }
 
 // The bytes of a JPEG file of QuarterBitmap(width, height), stored as it is

@@ -18,8 +18,8 @@
 // 9999-12-31 23:59:59 are held at those ends.
 struct TFileTimeCase {
     const char* What;
-    const char* Zone;       // TZ, POSIX style: "JST-9" is nine hours ahead of UTC
-    int64_t Seconds;        // since 1970-01-01 00:00:00 UTC
+    const char* Zone;  // TZ, POSIX style: "JST-9" is nine hours ahead of UTC
+    int64_t Seconds;   // since 1970-01-01 00:00:00 UTC
     long Nanoseconds;
     const char* Text;       // the scan's date text
     const char* PanelText;  // the panel's: the same less its last three bytes
@@ -52,8 +52,7 @@ inline const TFileTimeCase FileTimeCases[] = {
 inline String TimeHoldingParent()
 {
     struct stat st;
-    if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0)
-        return "/dev/shm";
+    if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
     return TempFolder::DefaultParent();
 }
 

@@ -27,9 +27,7 @@ inline TImageKind ImageKindOfName(const String& path)
 inline void SaveImage(TBitmap* bitmap, const String& path, TImageKind kind)
 {
     switch (kind) {
-    case TImageKind::Bmp:
-        bitmap->SaveToFile(path);
-        break;
+    case TImageKind::Bmp: bitmap->SaveToFile(path); break;
     case TImageKind::Png: {
         TPNGImage png;
         png.Assign(bitmap);

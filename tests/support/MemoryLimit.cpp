@@ -18,7 +18,8 @@ class TUnboundedNote : public testing::Environment {
 public:
     void SetUp() override
     {
-        if (!MemoryIsBounded) std::cout << "Memory is not bounded in a sanitizer build: ./test checks it in build-memory.\n";
+        if (!MemoryIsBounded)
+            std::cout << "Memory is not bounded in a sanitizer build: ./test checks it in build-memory.\n";
     }
 };
 

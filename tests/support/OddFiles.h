@@ -41,31 +41,24 @@ inline String MakeOddFile(const String& folder, const TOddFile& file)
     const String path = folder + "/" + file.Name;
     auto failed = [&](const char* what) { return String(what) + " " + path + ": " + std::strerror(errno); };
     switch (file.Kind) {
-    case TOddKind::Pipe:
-        return mkfifo(path.c_str(), 0644) == 0 ? String() : failed("mkfifo");
+    case TOddKind::Pipe: return mkfifo(path.c_str(), 0644) == 0 ? String() : failed("mkfifo");
     case TOddKind::Socket: {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        if (path.size() >= sizeof address.sun_path)
-            return "socket path too long: " + path;
+        if (path.size() >= sizeof address.sun_path) return "socket path too long: " + path;
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        if (fd < 0)
-            return failed("socket");
+        if (fd < 0) return failed("socket");
         const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
         const String error = bound ? String() : failed("bind");
         close(fd);  // the name stays
         return error;
     }
-    case TOddKind::LinkToNull:
-        return symlink("/dev/null", path.c_str()) == 0 ? String() : failed("symlink");
-    case TOddKind::LinkToZero:
-        return symlink("/dev/zero", path.c_str()) == 0 ? String() : failed("symlink");
-    case TOddKind::LinkToTty:
-        return symlink("/dev/tty", path.c_str()) == 0 ? String() : failed("symlink");
+    case TOddKind::LinkToNull: return symlink("/dev/null", path.c_str()) == 0 ? String() : failed("symlink");
+    case TOddKind::LinkToZero: return symlink("/dev/zero", path.c_str()) == 0 ? String() : failed("symlink");
+    case TOddKind::LinkToTty: return symlink("/dev/tty", path.c_str()) == 0 ? String() : failed("symlink");
     case TOddKind::LinkToPipe:
-        if (mkfifo((folder + "/pipe-target").c_str(), 0644) != 0)
-            return failed("mkfifo");
+        if (mkfifo((folder + "/pipe-target").c_str(), 0644) != 0) return failed("mkfifo");
         return symlink("pipe-target", path.c_str()) == 0 ? String() : failed("symlink");
     case TOddKind::DanglingLink:
         // Into a missing folder, so that not even a create can follow it.

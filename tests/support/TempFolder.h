@@ -20,8 +20,7 @@ public:
     explicit TempFolder(const String& parent)
     {
         String pattern = parent + "/" + program_invocation_short_name + ".XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp in " + parent + " failed");
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp in " + parent + " failed");
         FPath = pattern;
     }
     // Removes what it can: an entry that cannot be removed stops only its

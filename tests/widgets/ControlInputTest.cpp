@@ -8,18 +8,14 @@
 
 namespace {
 
-String ButtonName(TMouseButton button)
-{
-    return button == mbLeft ? "left" : button == mbRight ? "right" : "middle";
-}
+String ButtonName(TMouseButton button) { return button == mbLeft ? "left" : button == mbRight ? "right" : "middle"; }
 
 String ShiftText(TShiftState shift)
 {
     static const char* names[] = {"Shift", "Alt", "Ctrl", "Left", "Right", "Middle", "Double"};
     String text;
     for (int i = ssShift; i <= ssDouble; ++i)
-        if (shift.Contains(static_cast<TShiftStateItem>(i)))
-            text += String(" ") + names[i];
+        if (shift.Contains(static_cast<TShiftStateItem>(i))) text += String(" ") + names[i];
     return text;
 }
 
@@ -38,8 +34,8 @@ protected:
     void DblClick() override { Log.push_back("DblClick"); }
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override
     {
-        Log.push_back("Down " + ButtonName(button) + " " + std::to_string(x) + "," +
-                      std::to_string(y) + ShiftText(shift));
+        Log.push_back("Down " + ButtonName(button) + " " + std::to_string(x) + "," + std::to_string(y) +
+                      ShiftText(shift));
     }
     void MouseMove(TShiftState shift, int x, int y) override
     {
@@ -47,8 +43,8 @@ protected:
     }
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override
     {
-        Log.push_back("Up " + ButtonName(button) + " " + std::to_string(x) + "," +
-                      std::to_string(y) + ShiftText(shift));
+        Log.push_back("Up " + ButtonName(button) + " " + std::to_string(x) + "," + std::to_string(y) +
+                      ShiftText(shift));
     }
 };
 
@@ -80,15 +76,15 @@ TEST_F(ControlInputTest, RightAndMiddleButtonsGiveNoClick)
     SimulateMouseUp(Panel, mbRight, TShiftState{ssShift, ssRight}, 5, 6);
     SimulateMouseDown(Panel, mbMiddle, TShiftState(), 7, 8);
     SimulateMouseUp(Panel, mbMiddle, TShiftState{ssMiddle}, 7, 8);
-    EXPECT_EQ(Panel->Log, (Log{"Down right 5,6 Shift Right", "Up right 5,6 Shift",
-                               "Down middle 7,8 Middle", "Up middle 7,8"}));
+    EXPECT_EQ(Panel->Log,
+              (Log{"Down right 5,6 Shift Right", "Up right 5,6 Shift", "Down middle 7,8 Middle", "Up middle 7,8"}));
 }
 
 TEST_F(ControlInputTest, DoubleClickGivesOneClickThenDblClickAndADoublePress)
 {
     SimulateDblClick(Panel, 3, 4);
-    EXPECT_EQ(Panel->Log, (Log{"Down left 3,4 Left", "Click", "Up left 3,4", "DblClick",
-                               "Down left 3,4 Left Double", "Up left 3,4"}));
+    EXPECT_EQ(Panel->Log, (Log{"Down left 3,4 Left", "Click", "Up left 3,4", "DblClick", "Down left 3,4 Left Double",
+                               "Up left 3,4"}));
 }
 
 TEST_F(ControlInputTest, MovesCarryTheHeldButtonsAndKeys)
@@ -115,8 +111,7 @@ TEST_F(ControlInputTest, ChildUnderTheMouseTakesTheInputInsteadOfItsParent)
     Log imageLog;
     image->OnMouseDown = [&](TObject* sender, TMouseButton button, TShiftState, int x, int y) {
         EXPECT_EQ(sender, image);
-        imageLog.push_back("Down " + ButtonName(button) + " " + std::to_string(x) + "," +
-                           std::to_string(y));
+        imageLog.push_back("Down " + ButtonName(button) + " " + std::to_string(x) + "," + std::to_string(y));
     };
     image->OnClick = [&](TObject*) { imageLog.push_back("Click"); };
 
@@ -160,13 +155,10 @@ TEST_F(ControlInputTest, ExceptionsFromHandlersReachApplicationAndInputGoesOn)
     int clicks = 0;
     Panel->OnClick = [&](TObject*) {
         ++clicks;
-        if (clicks == 1)
-            throw EConvertError("'x' is not a valid date");
-        if (clicks == 2)
-            throw std::runtime_error("out of range");
+        if (clicks == 1) throw EConvertError("'x' is not a valid date");
+        if (clicks == 2) throw std::runtime_error("out of range");
     };
-    for (int i = 0; i < 3; ++i)
-        SimulateClick(Panel, 5, 5);
+    for (int i = 0; i < 3; ++i) SimulateClick(Panel, 5, 5);
 
     EXPECT_EQ(clicks, 3);
     EXPECT_EQ(Errors, (std::vector<String>{"'x' is not a valid date", "out of range"}));

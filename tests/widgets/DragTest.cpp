@@ -76,21 +76,22 @@ protected:
 
     TDragOverEvent Recorder(const String& name, const bool* answer)
     {
-        return [this, name, answer](TObject*, TObject* source, int x, int y, TDragState state,
-                                    bool& accept) {
+        return [this, name, answer](TObject*, TObject* source, int x, int y, TDragState state, bool& accept) {
             static const char* states[] = {"enter", "leave", "move"};
             EXPECT_TRUE(accept) << "acceptance is offered";
             EXPECT_EQ(source, Source);
             Entries.push_back(name + " " + states[state] + " " + At(x, y));
-            if (answer != nullptr)
-                accept = *answer;
+            if (answer != nullptr) accept = *answer;
         };
     }
 
     String NameOf(TObject* object) const
     {
-        return object == nullptr ? "null" : object == Source ? "source" : object == Target ? "target"
-             : object == Plain ? "plain" : "other";
+        return object == nullptr  ? "null"
+               : object == Source ? "source"
+               : object == Target ? "target"
+               : object == Plain  ? "plain"
+                                  : "other";
     }
 
     // Presses on Source at (20, 20) of its own, which begins the drag.
@@ -121,9 +122,8 @@ TEST_F(DragTest, ADropGoesThroughEnterMoveLeaveDropAndEnd)
     MoveTo(165, 35);
     MoveTo(170, 40);
     Release(170, 40);
-    EXPECT_EQ(Entries, (Log{"source leave 20,20", "target enter 15,25", "target move 15,25",
-                            "target move 20,30", "target leave 20,30",
-                            "drop target from source 20,30", "end target 20,30"}));
+    EXPECT_EQ(Entries, (Log{"source leave 20,20", "target enter 15,25", "target move 15,25", "target move 20,30",
+                            "target leave 20,30", "drop target from source 20,30", "end target 20,30"}));
     EXPECT_FALSE(Source->Dragging());
     EXPECT_EQ(ScreenCursor(), crDefault);
 }
@@ -155,23 +155,23 @@ TEST_P(DragEndTest, OnlyAnAcceptedReleaseDrops)
         Release(c.Over.X, c.Over.Y);
     EXPECT_EQ(Entries, c.Tail);
     EXPECT_FALSE(Source->Dragging());
-    if (c.Escape)
-        Release(c.Over.X, c.Over.Y);
+    if (c.Escape) Release(c.Over.X, c.Over.Y);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, DragEndTest,
     ::testing::Values(
-        TDragEnd{"AcceptedRelease", true, Point(165, 35), false, crDrag,
+        TDragEnd{"AcceptedRelease",
+                 true,
+                 Point(165, 35),
+                 false,
+                 crDrag,
                  {"target leave 15,25", "drop target from source 15,25", "end target 15,25"}},
-        TDragEnd{"RefusedRelease", false, Point(165, 35), false, crNoDrop,
-                 {"target leave 15,25", "end null 0,0"}},
-        TDragEnd{"ReleaseOverAControlWithoutOnDragOver", true, Point(20, 130), false, crNoDrop,
-                 {"end null 0,0"}},
-        TDragEnd{"ReleaseOverTheFormsFreeArea", true, Point(120, 100), false, crNoDrop,
-                 {"end null 0,0"}},
-        TDragEnd{"EscapeOverAnAcceptingTarget", true, Point(165, 35), true, crDrag,
-                 {"target leave 15,25", "end null 0,0"}}),
+        TDragEnd{"RefusedRelease", false, Point(165, 35), false, crNoDrop, {"target leave 15,25", "end null 0,0"}},
+        TDragEnd{"ReleaseOverAControlWithoutOnDragOver", true, Point(20, 130), false, crNoDrop, {"end null 0,0"}},
+        TDragEnd{"ReleaseOverTheFormsFreeArea", true, Point(120, 100), false, crNoDrop, {"end null 0,0"}},
+        TDragEnd{
+            "EscapeOverAnAcceptingTarget", true, Point(165, 35), true, crDrag, {"target leave 15,25", "end null 0,0"}}),
     [](const ::testing::TestParamInfo<TDragEnd>& info) { return String(info.param.Name); });
 
 TEST_F(DragTest, TheCaptureTakesAllMouseInputAndOnlyTheLeftReleaseEndsIt)
@@ -231,8 +231,7 @@ TEST_F(DragTest, TheCaptureWindowsProcedureCanBeIntercepted)
     TFNWndProc saved = nullptr;
     std::vector<TMessage> seen;
     Source->OnDragOver = [&](TObject*, TObject*, int, int, TDragState state, bool&) {
-        if (state != dsDragEnter || saved != nullptr)
-            return;
+        if (state != dsDragEnter || saved != nullptr) return;
         const HWND wnd = GetCapture();
         saved = reinterpret_cast<TFNWndProc>(GetWindowLong(wnd, GWL_WNDPROC));
         TFNWndProc hook = MakeObjectInstance([&seen, &saved, wnd](TMessage& m) {

@@ -57,8 +57,7 @@ TEST_F(FormScrollTest, RangeFollowsTheLowestControlAndBoundsThePosition)
 {
     AddPanel(8, 8);
     TPanel* lowest = nullptr;
-    for (int top = 100; top <= 1000; top += 100)
-        lowest = AddPanel(8, top);
+    for (int top = 100; top <= 1000; top += 100) lowest = AddPanel(8, top);
     Application->ProcessMessages();
     Form->VertScrollBar()->SetPosition(100000);
     EXPECT_EQ(Form->VertScrollBar()->Position(), 1050 - Form->ClientHeight());

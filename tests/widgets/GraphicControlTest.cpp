@@ -72,8 +72,7 @@ TEST_F(GraphicControlTest, PressHoldsTheInputUntilTheRelease)
     SimulateMouseMove(Panel, TShiftState{ssLeft}, 100, 90);
     SimulateMouseUp(Panel, mbLeft, TShiftState{ssLeft}, 100, 90);
     SimulateMouseMove(Panel, TShiftState(), 101, 90);
-    const std::vector<String> expected = {"image down 5,5", "image move 90,80", "image up 90,80",
-                                          "panel move 101,90"};
+    const std::vector<String> expected = {"image down 5,5", "image move 90,80", "image up 90,80", "panel move 101,90"};
     EXPECT_EQ(Log, expected);
 }
 
@@ -103,8 +102,8 @@ TEST_F(GraphicControlTest, PaintsInOrderUnderWindowedSiblings)
     Application->ProcessMessages();
 
     EXPECT_EQ(PixelOf(Panel, 12, 12), clRed);
-    EXPECT_EQ(PixelOf(Panel, 35, 25), clBlue);    // both images; the later one shows
-    EXPECT_EQ(PixelOf(Panel, 65, 45), clLime);    // the windowed sibling covers it
+    EXPECT_EQ(PixelOf(Panel, 35, 25), clBlue);  // both images; the later one shows
+    EXPECT_EQ(PixelOf(Panel, 65, 45), clLime);  // the windowed sibling covers it
     EXPECT_EQ(PixelOf(Panel, 100, 100), clWhite);
     EXPECT_EQ(PixelOf(later, 0, 0), clBlue);
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "graphics/Picture.h"
 #include "WidgetTestSupport.h"
 #include "graphics/Canvas.h"
+#include "graphics/Picture.h"
 #include "widgets/ExtCtrls.h"
 #include "widgets/StdCtrls.h"
 

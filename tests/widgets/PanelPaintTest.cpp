@@ -51,14 +51,14 @@ TEST_P(PanelBevelTest, DrawsBevelsAroundTheBackground)
     EXPECT_EQ(Pixel(30, 20), clWhite);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bevels, PanelBevelTest,
-    ::testing::Values(BevelCase{bvRaised, bvNone, 1, clBtnHighlight, clBtnShadow, clWhite},
-                      BevelCase{bvLowered, bvNone, 1, clBtnShadow, clBtnHighlight, clWhite},
-                      BevelCase{bvNone, bvNone, 1, clWhite, clWhite, clWhite},
-                      BevelCase{bvLowered, bvRaised, 1, clBtnShadow, clBtnHighlight, clBtnHighlight},
-                      BevelCase{bvRaised, bvNone, 3, clBtnHighlight, clBtnShadow, clWhite},
-                      BevelCase{bvSpace, bvLowered, 2, clWhite, clWhite, clBtnShadow}));
+INSTANTIATE_TEST_SUITE_P(Bevels, PanelBevelTest,
+                         ::testing::Values(BevelCase{bvRaised, bvNone, 1, clBtnHighlight, clBtnShadow, clWhite},
+                                           BevelCase{bvLowered, bvNone, 1, clBtnShadow, clBtnHighlight, clWhite},
+                                           BevelCase{bvNone, bvNone, 1, clWhite, clWhite, clWhite},
+                                           BevelCase{bvLowered, bvRaised, 1, clBtnShadow, clBtnHighlight,
+                                                     clBtnHighlight},
+                                           BevelCase{bvRaised, bvNone, 3, clBtnHighlight, clBtnShadow, clWhite},
+                                           BevelCase{bvSpace, bvLowered, 2, clWhite, clWhite, clBtnShadow}));
 
 TEST_F(PanelPaintTest, BevelWidthCoversThatManyPixels)
 {

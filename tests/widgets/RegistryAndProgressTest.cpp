@@ -9,12 +9,11 @@ namespace {
 
 TEST(DesignRegistryTest, PagesKeepTheirClassesInRegistrationOrder)
 {
-    RegisterComponents("TestPage", {{"TPanel", [](TComponent* owner) { return new TPanel(owner); },
-                                     {{"BevelOuter", "TBevelCut", String("bvRaised")},
-                                      {"Caption", "String", std::nullopt}}}});
-    RegisterComponents("TestPage", {{"TProgressBar",
-                                     [](TComponent* owner) { return new TProgressBar(owner); },
-                                     {}}});
+    RegisterComponents("TestPage",
+                       {{"TPanel",
+                         [](TComponent* owner) { return new TPanel(owner); },
+                         {{"BevelOuter", "TBevelCut", String("bvRaised")}, {"Caption", "String", std::nullopt}}}});
+    RegisterComponents("TestPage", {{"TProgressBar", [](TComponent* owner) { return new TProgressBar(owner); }, {}}});
     const std::vector<TComponentClass> page = RegisteredComponents("TestPage");
     ASSERT_EQ(page.size(), 2u);
     EXPECT_EQ(page[0].ClassName, "TPanel");
@@ -56,8 +55,7 @@ TEST_P(ProgressStepTest, StepItAdvancesAndStartsOverPastMax)
 
 INSTANTIATE_TEST_SUITE_P(Steps, ProgressStepTest,
                          ::testing::Values(StepCase{0, 100, 10, 0, 10}, StepCase{0, 100, 10, 95, 5},
-                                           StepCase{0, 100, 10, 90, 100},
-                                           StepCase{10, 20, 1, 20, 11}));
+                                           StepCase{0, 100, 10, 90, 100}, StepCase{10, 20, 1, 20, 11}));
 
 TEST(ProgressBarTest, PositionStaysWithinMinAndMax)
 {

@@ -63,8 +63,7 @@ TEST(UtilityWindowTest, ItsProcedureCanBeReplacedAndIsReleasedWithTheWindow)
         log.push_back("hook " + std::to_string(m.Msg));
         m.Result = CallWindowProc(own, wnd, m.Msg + 1, m.WParam, m.LParam) + 10;
     });
-    EXPECT_EQ(SetWindowLong(wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(hook)),
-              reinterpret_cast<LONG_PTR>(own));
+    EXPECT_EQ(SetWindowLong(wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(hook)), reinterpret_cast<LONG_PTR>(own));
     EXPECT_EQ(SendMessage(wnd, 0x200, 0, 0), 11);
     EXPECT_EQ(log, (std::vector<String>{"hook 512", "own 513"}));
 
