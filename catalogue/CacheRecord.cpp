@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "base/Exceptions.h"
 #include "base/FileSystem.h"
 #include "graphics/Jpeg.h"
 
@@ -111,10 +114,10 @@ void ReadCacheRecord(TFileStream* stream, int32_t& recordLength, int32_t& nameLe
     char terminator;
     stream->ReadBuffer(&terminator, 1);
     const int32_t jpegLength = ReadInt32(*stream);
-    TMemoryStream image;
-    image.SetSize(jpegLength);
-    stream->ReadBuffer(image.Memory(), jpegLength);
-    jpeg->LoadFromStream(&image);
+    if (jpegLength < 0) throw EStreamError("Invalid stream size " + std::to_string(jpegLength) + ".");
+    std::vector<uint8_t> image(static_cast<size_t>(jpegLength));
+    stream->ReadBuffer(image.data(), jpegLength);
+    jpeg->LoadFromBytes(std::move(image));
     sizeKB = ReadInt32(*stream);
     modified = TDateTime(ReadDouble(*stream));
 }

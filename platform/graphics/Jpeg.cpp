@@ -85,6 +85,11 @@ void TJPEGImage::LoadFromStream(TStream* stream)
     const int64_t count = stream->Size() - stream->Position();
     std::vector<uint8_t> data(count > 0 ? static_cast<size_t>(count) : 0);
     if (!data.empty()) stream->ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
+    LoadFromBytes(std::move(data));
+}
+
+void TJPEGImage::LoadFromBytes(std::vector<uint8_t> data)
+{
     int width = 0, height = 0;
     ReadJpegSize(data, width, height);
     FData = std::make_shared<const std::vector<uint8_t>>(std::move(data));

@@ -51,6 +51,8 @@ public:
     // header; EJPEG for data that is not a JPEG image or is too large, and
     // the image is left as it was.
     void LoadFromStream(TStream* stream) override;
+    // LoadFromStream for bytes already in memory, which the image takes over.
+    void LoadFromBytes(std::vector<uint8_t> data);
     // Writes the compressed bytes, compressing a held bitmap first; an empty
     // image writes nothing.
     void SaveToStream(TStream* stream) override;

@@ -214,11 +214,48 @@ void DecodeJpeg(const std::vector<uint8_t>& data, const TJpegDecodeSettings& set
     }
 }
 
+namespace {
+
+// Reads headers with one decompressor per thread, made once and reset after
+// each header: a catalogue of 100,000 thumbnails reads as many headers, and
+// making and releasing libjpeg's memory pools was most of that time.
+class THeaderReader {
+public:
+    THeaderReader()
+    {
+        auto create = [&] {
+            jpeg_create_decompress(&FDecoder.Info);
+            FDecoder.Info.progress = &FDecoder.Progress;
+            FDecoder.Info.mem->max_memory_to_use = MaxImageBytes;
+        };
+        if (!RunFenced(FDecoder.Error, create)) FDecoder.Raise();
+    }
+
+    void Read(const std::vector<uint8_t>& data, int& width, int& height)
+    {
+        jpeg_decompress_struct& info = FDecoder.Info;
+        auto read = [&] {
+            jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+            jpeg_read_header(&info, TRUE);
+        };
+        const bool readOk = RunFenced(FDecoder.Error, read);
+        const JDIMENSION w = info.image_width, h = info.image_height;
+        // Back to the start, also after an error; the pools stay.
+        jpeg_abort_decompress(&info);
+        if (!readOk) throw EJPEG(FDecoder.Error.Message);
+        CheckSize(w, h, 24);
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+    }
+
+private:
+    TDecoder FDecoder;
+};
+
+}  // namespace
+
 void ReadJpegSize(const std::vector<uint8_t>& data, int& width, int& height)
 {
-    TDecoder decoder;
-    decoder.Open(data);
-    CheckSize(decoder.Info.image_width, decoder.Info.image_height, 24);
-    width = static_cast<int>(decoder.Info.image_width);
-    height = static_cast<int>(decoder.Info.image_height);
+    thread_local THeaderReader reader;
+    reader.Read(data, width, height);
 }
