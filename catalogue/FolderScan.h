@@ -28,5 +28,7 @@ void ScanFolder(const String& folder);
 bool ListFolder(const String& folder);
 
 // The modification time of item `index` of FolderFiles, read back from the
-// caption of its date label; EConvertError when the text is not a date.
+// caption of its date label; EConvertError when the text is not a date. The
+// labels of a listing are read back once, as it ends; an item added to
+// FolderFiles since is read at each call.
 TDateTime ListedTime(int index);

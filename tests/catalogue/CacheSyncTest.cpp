@@ -363,10 +363,10 @@ protected:
     TOutcome Run(const std::function<void(const String&)>& load)
     {
         // Records of an earlier load, for the load to retire.
-        SetFileContents(CacheFileName, FCache);
+        WriteFileBytes(CacheFileName, FCache);
         LoadCache();
         CloseCacheStream(CacheStream);
-        SetFileContents(CacheFileName, FCache);
+        WriteFileBytes(CacheFileName, FCache);
         if (!GetParam().CacheFileThere) DeleteFile(CacheFileName);
         const int retiredBefore = RetiredRecordCount();
         TOutcome outcome;

@@ -172,6 +172,29 @@ TEST_F(FolderScanTest, FilesOfOneSecondGetTheSameTimeWithoutMilliseconds)
     EXPECT_EQ(ListedTime(0).Val, EncodeDateTime(2019, 11, 3, 17, 45, 12, 0).Val);
 }
 
+// The times are read back from the labels when the listing ends; an item
+// whose label was put in place since reads that label.
+TEST_F(FolderScanTest, ListedTimeFollowsTheLabelOfEachItem)
+{
+    Touch("a.bmp");
+    Touch("b.bmp");
+    SetModified(PathOf("a.bmp"), LocalTime(2020, 2, 29, 10, 0, 0));
+    SetModified(PathOf("b.bmp"), LocalTime(2021, 3, 1, 11, 0, 0));
+    ScanFolder(Folder);
+    ASSERT_EQ(ListedNames(), (std::vector<String>{"a.bmp", "b.bmp"}));
+
+    auto* replaced = new TLabel(Application);
+    replaced->SetCaption(DateTimeToStr(EncodeDateTime(2019, 1, 2, 3, 4, 5, 0)));
+    FolderFiles->SetObject(0, replaced);
+    auto* added = new TLabel(Application);
+    added->SetCaption("not a date");
+    FolderFiles->AddObject("c.bmp", added);
+
+    EXPECT_EQ(ListedTime(0).Val, EncodeDateTime(2019, 1, 2, 3, 4, 5, 0).Val);
+    EXPECT_EQ(ListedTime(1).Val, EncodeDateTime(2021, 3, 1, 11, 0, 0, 0).Val);
+    EXPECT_THROW(ListedTime(2), EConvertError);
+}
+
 TEST_F(FolderScanTest, MissingFolderEmptiesTheListAndClosesTheCache)
 {
     Touch("a.bmp");
