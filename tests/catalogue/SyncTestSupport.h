@@ -18,23 +18,15 @@
 #include "graphics/EmfRecords.h"
 #include "tests/support/FileTimes.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/PaintedBitmap.h"
 
 // A 24-bit picture whose pixels depend on their place and on `seed`, so that
 // files of equal size still differ.
 inline std::unique_ptr<TBitmap> PatternBitmap(int width, int height, int seed = 0)
 {
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetPixelFormat(pf24bit);
-    bitmap->SetSize(width, height);
-    for (int y = 0; y < height; ++y) {
-        auto* row = static_cast<uint8_t*>(bitmap->ScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = uint8_t(x * 7 + seed * 40);
-            row[3 * x + 1] = uint8_t(y * 5 + seed * 90);
-            row[3 * x + 2] = uint8_t((x + y) * 3 + seed);
-        }
-    }
-    return bitmap;
+    return MakeBitmap(width, height, [seed](int x, int y) {
+        return RGB(uint8_t((x + y) * 3 + seed), uint8_t(y * 5 + seed * 90), uint8_t(x * 7 + seed * 40));
+    });
 }
 
 inline void WriteImage(const String& path, TImageKind kind, int width = 24, int height = 16, int seed = 0)

@@ -7,6 +7,7 @@
 #include "catalogue/ThumbnailMaker.h"
 #include "graphics/Canvas.h"
 #include "graphics/Metafile.h"
+#include "tests/support/PaintedBitmap.h"
 
 namespace {
 
@@ -14,18 +15,9 @@ namespace {
 // of green, y in the high half of green and in red (12 bits each).
 std::unique_ptr<TBitmap> CodedBitmap(int width, int height)
 {
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetPixelFormat(pf24bit);
-    bitmap->SetSize(width, height);
-    for (int y = 0; y < height; ++y) {
-        auto* row = static_cast<uint8_t*>(bitmap->ScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = uint8_t(x);
-            row[3 * x + 1] = uint8_t((x >> 8) | (y & 0xF) << 4);
-            row[3 * x + 2] = uint8_t(y >> 4);
-        }
-    }
-    return bitmap;
+    return MakeBitmap(width, height, [](int x, int y) {
+        return RGB(uint8_t(y >> 4), uint8_t((x >> 8) | (y & 0xF) << 4), uint8_t(x));
+    });
 }
 
 // Each case is worked by hand: the columns and rows of the picture that

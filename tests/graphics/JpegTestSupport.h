@@ -11,6 +11,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Jpeg.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PaintedBitmap.h"
 #include "tests/support/TestData.h"
 
 inline std::unique_ptr<TJPEGImage> LoadJpegBytes(const std::vector<uint8_t>& bytes)
@@ -28,25 +29,6 @@ inline std::vector<uint8_t> SavedBytes(TJPEGImage& jpeg)
     TMemoryStream stream;
     jpeg.SaveToStream(&stream);
     return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.Size());
-}
-
-// A pf24bit bitmap painted by colour(x, y), which gives a TColor.
-template <typename Paint>
-std::unique_ptr<TBitmap> MakeBitmap(int width, int height, Paint colour)
-{
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetPixelFormat(pf24bit);
-    bitmap->SetSize(width, height);
-    for (int y = 0; y < height; ++y) {
-        auto* row = static_cast<uint8_t*>(bitmap->ScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const TColor c = colour(x, y);
-            row[3 * x] = GetBValue(c);
-            row[3 * x + 1] = GetGValue(c);
-            row[3 * x + 2] = GetRValue(c);
-        }
-    }
-    return bitmap;
 }
 
 struct TPixelDifference {

@@ -6,6 +6,7 @@
 
 #include "graphics/Bitmap.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/PaintedBitmap.h"
 
 // JPEG photos whose EXIF block says how they stand, made by hand.
 
@@ -16,20 +17,10 @@ const TColor QuarterRed = RGB(255, 0, 0), QuarterGreen = RGB(0, 255, 0), Quarter
 // left, yellow bottom right.
 inline std::unique_ptr<TBitmap> QuarterBitmap(int width, int height)
 {
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetPixelFormat(pf24bit);
-    bitmap->SetSize(width, height);
-    for (int y = 0; y < height; ++y) {
-        auto* row = static_cast<uint8_t*>(bitmap->ScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const bool right = x >= width / 2, bottom = y >= height / 2;
-            const TColor c = bottom ? (right ? QuarterYellow : QuarterBlue) : (right ? QuarterGreen : QuarterRed);
-            row[3 * x] = GetBValue(c);
-            row[3 * x + 1] = GetGValue(c);
-            row[3 * x + 2] = GetRValue(c);
-        }
-    }
-    return bitmap;
+    return MakeBitmap(width, height, [width, height](int x, int y) {
+        const bool right = x >= width / 2, bottom = y >= height / 2;
+        return bottom ? (right ? QuarterYellow : QuarterBlue) : (right ? QuarterGreen : QuarterRed);
+    });
 }
 
 // A big-endian EXIF segment whose IFD0 holds only the orientation.
