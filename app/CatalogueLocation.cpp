@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include "base/Exceptions.h"
+#include "base/Streams.h"
 #include "base/SysUtils.h"
+#include "catalogue/CacheFile.h"
 
 namespace {
 
@@ -53,15 +55,49 @@ bool MakeWritableFolder(const String& path)
     return access(path.c_str(), W_OK) == 0;
 }
 
+String InFolder(const String& folder, const String& name)
+{
+    return (folder.back() == '/' ? folder : folder + "/") + name;
+}
+
+// The folder's own cache.dat can be kept there: it is a regular file (not
+// a link) that can be read and written, or there is none yet; and the
+// folder takes the work file that replaces it.
+bool KeptInFolder(const String& folder)
+{
+    if (access(folder.c_str(), W_OK) != 0) return false;
+    const String catalogue = InFolder(folder, "cache.dat");
+    struct stat st;
+    if (lstat(catalogue.c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode) && access(catalogue.c_str(), R_OK | W_OK) == 0;
+}
+
 }  // namespace
 
 String CatalogueFileName(const String& folder)
 {
-    if (access(folder.c_str(), W_OK) == 0) return (folder.back() == '/' ? folder : folder + "/") + "cache.dat";
+    if (KeptInFolder(folder)) return InFolder(folder, "cache.dat");
     const String base = UserCacheFolder();
     if (base.empty()) return String();
     const String own = base + "/thumbview/" + CatalogueFolderName(folder);
     return MakeWritableFolder(own) ? own + "/cache.dat" : String();
+}
+
+void CreateCatalogue(const String& fileName, const String& folder)
+{
+    TFileStream catalogue(fileName, fmCreateNew);
+    const String own = InFolder(folder, "cache.dat");
+    if (own == fileName) return;
+    try {
+        // Its whole records only: the rest of a file that is not all
+        // catalogue is never copied.
+        const TCacheFileContents start = ReadCacheFile(own);
+        start.Stream->SetPosition(0);
+        if (start.End > 0) catalogue.CopyFrom(start.Stream.get(), start.End);
+    } catch (const Exception&) {
+        // None there, or none to read: the catalogue starts empty, or with
+        // what was copied, whose damaged end the first load cuts off.
+    }
 }
 
 String MakeRunFolder()

@@ -27,12 +27,17 @@ namespace {
 constexpr int GridColumns = 3;
 constexpr int GridGap = 8;
 
-// Shows a record's stored thumbnail. False when the thumbnail is damaged:
-// it cannot be decoded (the panel keeps its caption and a blank picture), or
-// it was cut short (the panel shows the part that is there).
-bool DrawRecord(TThumbPanelEx* panel, TInfoList* record)
+// Shows a record's thumbnail: one this load has just made, or one stored
+// in cache.dat. False when the thumbnail is damaged: it cannot be decoded
+// (the panel keeps its caption and a blank picture), or a stored one was
+// cut short (the panel shows the part that is there).
+bool DrawRecord(TThumbPanelEx* panel, TInfoList* record, bool justMade)
 {
     try {
+        if (justMade) {
+            panel->DrawBuiltGraphic(record);
+            return true;
+        }
         panel->DrawCacheGraphic(record);
     } catch (const EInvalidGraphic&) {
         return false;
@@ -67,7 +72,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
         FRunFolder = MakeRunFolder();
         CacheFileName = FRunFolder + "/cache.dat";
     }
-    if (!FileExists(CacheFileName)) delete new TFileStream(CacheFileName, fmCreate);
+    if (!FileExists(CacheFileName)) CreateCatalogue(CacheFileName, folder);
     CacheStream = new TFileStream(CacheFileName, fmOpenReadWrite | fmShareCompat);
     ThumbList = new TList;
     FolderFiles = new TStringList;
@@ -161,11 +166,13 @@ void TForm1::Load1Click(TObject*)
     EndLoad();
 }
 
-// After every message pump FClosed is tested first: once the window is
-// closed, the load stops and leaves the catalogue alone (the rules of a
-// pump: widgets/Application.h).
+// After every message pump the load checks that it is still the current
+// one: once the window is closed, it stops and leaves the catalogue alone
+// (the rules of a pump: widgets/Application.h); once a Load chosen in the
+// pump has run, the grid that load laid stands, and this one stops.
 void TForm1::RunLoad()
 {
+    const int load = ++FLoadsStarted;
     AbortLoad = false;
     const String folder = ShownFolder();
     if (CacheValid)
@@ -175,16 +182,16 @@ void TForm1::RunLoad()
     if (CacheValid) {
         if (RemoveStaleEntries()) LoadCache();
         Application->ProcessMessages();
-        if (FClosed) return;
+        if (!Current(load)) return;
         AppendNewFiles();
         Application->ProcessMessages();
-        if (FClosed) return;
+        if (!Current(load)) return;
     } else {
         Application->ProcessMessages();
-        if (FClosed || !BuildCatalogue()) return;
+        if (!Current(load) || !BuildCatalogue()) return;
     }
     std::vector<TInfoList*> damaged;
-    if (LayOutGrid(folder, damaged)) Load1->SetEnabled(false);
+    if (LayOutGrid(load, folder, damaged)) Load1->SetEnabled(false);
     // Also after a stop or a close: the next load, usually the next run,
     // makes these records anew from their images.
     RemoveCacheRecords(damaged);
@@ -220,19 +227,16 @@ bool TForm1::BuildCatalogue()
 // parent and placed on the window only when its picture is drawn. A
 // double-click on a panel's picture opens its image file in the desktop's
 // default application.
-bool TForm1::LayOutGrid(const String& folder, std::vector<TInfoList*>& damaged)
+bool TForm1::LayOutGrid(int load, const String& folder, std::vector<TInfoList*>& damaged)
 {
     PanelList->Clear();
     int column = 0;
     int row = 0;
     const int pitch = ThumbSize + GridGap;
-    // A load run inside this one's pump may refill ThumbList, so its count
-    // is read afresh.
     for (int index = 0; index < ThumbList->Count(); ++index) {
         if (AbortLoad) return false;
         Application->ProcessMessages();
-        if (FClosed) return false;
-        if (index >= ThumbList->Count()) break;
+        if (!Current(load)) return false;
         auto* record = static_cast<TInfoList*>(ThumbList->Items(index));
         auto* panel = new TThumbPanelEx(this);
         panel->SetLeft(GridGap + column * pitch);
@@ -254,10 +258,13 @@ bool TForm1::LayOutGrid(const String& folder, std::vector<TInfoList*>& damaged)
         // No damaged record stops the grid. A record this load made shows
         // the thumbnail just made from its image instead of decoding the
         // image again.
-        if (!CacheValid)
-            panel->DrawBuiltGraphic(record);
-        else if (!DrawRecord(panel, record))
-            damaged.push_back(record);
+        const bool whole = DrawRecord(panel, record, !CacheValid);
+        // A Load chosen while the panel drew has laid a grid of its own.
+        if (load != FLoadsStarted) {
+            delete panel;
+            return false;
+        }
+        if (!whole) damaged.push_back(record);
         PanelList->Add(panel);
         panel->SetParent(this);
     }
@@ -266,6 +273,8 @@ bool TForm1::LayOutGrid(const String& folder, std::vector<TInfoList*>& damaged)
 
 // The last load to return frees the records the loads dropped, or performs
 // the release that a close left to it.
+bool TForm1::Current(int load) const { return !FClosed && load == FLoadsStarted; }
+
 void TForm1::EndLoad()
 {
     if (--FLoadDepth > 0) return;

@@ -49,14 +49,18 @@ private:
     void RunLoad();
     // Each false when stopped by the File menu or a close.
     bool BuildCatalogue();
-    // Adds the records whose stored thumbnail turned out damaged to damaged.
-    bool LayOutGrid(const String& folder, std::vector<TInfoList*>& damaged);
+    // Adds the records whose thumbnail turned out damaged to damaged.
+    bool LayOutGrid(int load, const String& folder, std::vector<TInfoList*>& damaged);
+    // Whether the load numbered `load` may go on after a message pump: the
+    // window is open and no later load has started.
+    bool Current(int load) const;
     void EndLoad();
 
     // Loads run inside each other's message pumps. The records a load drops
     // are freed, and a close's release is performed, only once the
     // outermost load returns; until then a suspended load may still use them.
     int FLoadDepth = 0;
+    int FLoadsStarted = 0;
     bool FReleasePending = false;
     // Closed: no load starts any more, and a running one stops at its next
     // step.

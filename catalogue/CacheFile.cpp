@@ -45,7 +45,7 @@ void CutCacheFile(int64_t length)
         TFileStream file(CacheFileName, fmOpenReadWrite | fmShareCompat);
         file.SetSize(length);
     }
-    CacheStream = new TFileStream(CacheFileName, fmOpenRead | fmShareCompat);
+    CacheStream = new TFileStream(CacheFileName, fmOpenRead | fmShareCompat | fmNoFollow);
     CacheStream->Seek(0, soEnd);
 }
 
@@ -79,7 +79,7 @@ TCacheFileContents ReadCacheFile(const String& fileName)
 {
     TCacheFileContents contents;
     // Read ahead: a record is read field by field.
-    contents.Stream = std::make_unique<TBufferedFileStream>(fileName, fmOpenRead | fmShareCompat);
+    contents.Stream = std::make_unique<TBufferedFileStream>(fileName, fmOpenRead | fmShareCompat | fmNoFollow);
     TFileStream& stream = *contents.Stream;
     contents.Size = stream.Size();
     while (contents.End < contents.Size && CacheRecordFits(stream, contents.Size - contents.End)) {

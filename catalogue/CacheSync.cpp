@@ -1,8 +1,10 @@
 #include "catalogue/CacheSync.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <future>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -54,33 +56,52 @@ TMatchIndex FolderIndex()
     return index;
 }
 
+// Copies the catalogue from source to target without the records at the
+// given ascending indexes of ThumbList.
+void CopyWithout(TFileStream& source, TFileStream& target, const std::vector<int>& indexes)
+{
+    int next = 0;
+    int64_t offset = 0;  // of record `next`
+    for (int index : indexes) {
+        for (; next < index; ++next) offset += Record(next)->RecordLength;
+        const int64_t kept = offset - source.Position();
+        if (kept > 0) target.CopyFrom(&source, kept);
+        offset += Record(index)->RecordLength;
+        ++next;
+        source.Seek(offset, soBeginning);
+    }
+    const int64_t rest = source.Size() - source.Position();
+    if (rest > 0) target.CopyFrom(&source, rest);
+}
+
 // Rewrites cache.dat without the records at the given ascending indexes of
 // ThumbList: one pass through tmp.dat, which then replaces cache.dat in one
 // rename, so that cache.dat never goes missing. tmp.dat is on the disk
 // before the rename, so that a power cut leaves the old catalogue or the new
-// one; when it cannot be flushed, cache.dat stays as it was.
+// one. On any failure cache.dat stays as it was and tmp.dat goes.
 void DeleteCacheRecords(TFileStream*& stream, const std::vector<int>& indexes)
 {
     CloseCacheStream(stream);
     const String workFileName = ExtractFilePath(CacheFileName) + "tmp.dat";
-    {
-        TFileStream source(CacheFileName, fmOpenRead | fmShareCompat);
-        TFileStream target(workFileName, fmCreate);
-        int next = 0;
-        int64_t offset = 0;  // of record `next`
-        for (int index : indexes) {
-            for (; next < index; ++next) offset += Record(next)->RecordLength;
-            const int64_t kept = offset - source.Position();
-            if (kept > 0) target.CopyFrom(&source, kept);
-            offset += Record(index)->RecordLength;
-            ++next;
-            source.Seek(offset, soBeginning);
-        }
-        const int64_t rest = source.Size() - source.Position();
-        if (rest > 0) target.CopyFrom(&source, rest);
-        target.Flush();
+    TFileStream source(CacheFileName, fmOpenRead | fmShareCompat | fmNoFollow);
+    // Whoever holds cache.dat owns tmp.dat: one left by a run that stopped,
+    // or a link put in its place, goes, and the work file is made anew.
+    DeleteFile(workFileName);
+    auto target = std::make_unique<TFileStream>(workFileName, fmCreateNew);
+    try {
+        CopyWithout(source, *target, indexes);
+        target->Flush();
+    } catch (...) {
+        target.reset();
+        DeleteFile(workFileName);
+        throw;
     }
-    ReplaceFile(workFileName, CacheFileName);
+    target.reset();
+    if (!ReplaceFile(workFileName, CacheFileName)) {
+        const String reason = SysErrorMessage(errno);
+        DeleteFile(workFileName);
+        throw EWriteError(FileErrorMessage("replace", CacheFileName, reason));
+    }
 }
 
 // The files to make thumbnails of, by their full paths: the workers open

@@ -12,10 +12,12 @@ struct TRecency {
     std::unordered_map<TKeeper*, std::list<TKeeper*>::iterator> Where;
 };
 
+// Never destroyed: panels owned by the application object forget theirs
+// as it goes, after every static of this file would have.
 TRecency& Recency()
 {
-    static TRecency recency;
-    return recency;
+    static TRecency* recency = new TRecency;
+    return *recency;
 }
 
 }  // namespace

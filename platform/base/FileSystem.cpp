@@ -59,10 +59,11 @@ bool ReplaceFile(const String& oldName, const String& newName)
     // the folder puts on the disk.
     const String folder = ExtractFilePath(newName);
     const int handle = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0) return false;
-    const bool synced = fsync(handle) == 0;
-    close(handle);
-    return synced;
+    if (handle >= 0) {
+        fsync(handle);
+        close(handle);
+    }
+    return true;
 }
 
 int64_t FileSizeByName(const String& fileName)

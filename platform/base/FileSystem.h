@@ -12,9 +12,11 @@ String GetCurrentDir();
 bool DeleteFile(const String& fileName);
 // Moves a file to a new name; fails when newName already exists.
 bool RenameFile(const String& oldName, const String& newName);
-// Moves a file over newName in one atomic step, replacing it if it exists,
-// then syncs the folder so that the new entry survives a power cut. False
-// when the move failed or its folder could not be synced.
+// Moves a file over newName in one atomic step, replacing it if it exists
+// (a link there is replaced, never written through), then syncs the folder
+// so that the new entry survives a power cut. False, with errno set and
+// nothing changed, when the move failed; a folder that cannot be synced
+// afterwards leaves the move done, and the system writes the entry later.
 bool ReplaceFile(const String& oldName, const String& newName);
 
 // Size in bytes of the named file as the file system reports it, or -1 when

@@ -65,12 +65,22 @@ namespace {
 
 const char* const FileInUse = "The file is in use by another program.";
 const char* const NotARegularFile = "It is not a regular file.";
+const char* const SymbolicLink = "It is a symbolic link.";
+
+// Why an open without following links failed: ELOOP also stands for a loop
+// of links further up the path.
+String NoFollowErrorMessage(const String& fileName, int error)
+{
+    struct stat st;
+    if (error == ELOOP && lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return SymbolicLink;
+    return SysErrorMessage(error);
+}
 
 }  // namespace
 
 TFileStream::TFileStream(const String& fileName, unsigned short mode) : FFileName(fileName)
 {
-    const bool create = mode == fmCreate;
+    const bool create = mode == fmCreate || mode == fmCreateNew;
     const String action = create ? "create" : "open";
     auto fail = [&](const String& reason) {
         if (FHandle >= 0) close(FHandle);
@@ -82,21 +92,25 @@ TFileStream::TFileStream(const String& fileName, unsigned short mode) : FFileNam
 
     int flags = O_CLOEXEC;
     int lock = LOCK_EX;
+    bool follow = false;
     if (create) {
         // Not O_TRUNC: the file is emptied only once the lock is held.
-        flags |= O_RDWR | O_CREAT;
+        flags |= O_RDWR | O_CREAT | (mode == fmCreateNew ? O_EXCL : 0);
     } else {
         const int access = mode & 3;
         const int share = mode & 0xF0;
-        if (access == 3 || share > fmShareDenyNone) fail(SysErrorMessage(EINVAL));
+        if (access == 3 || share > fmShareDenyNone || (mode & ~(3 | 0xF0 | fmNoFollow)) != 0)
+            fail(SysErrorMessage(EINVAL));
         flags |= access == fmOpenRead ? O_RDONLY : access == fmOpenWrite ? O_WRONLY : O_RDWR;
         lock = share == fmShareDenyNone ? 0 : share >= fmShareDenyWrite ? LOCK_SH : LOCK_EX;
+        follow = access == fmOpenRead && (mode & fmNoFollow) == 0;
     }
+    if (!follow) flags |= O_NOFOLLOW;
 
     // Without O_NONBLOCK, opening a pipe waits for its other end; only a
     // regular file is kept, so no later read can wait either.
     FHandle = open(fileName.c_str(), flags | O_NONBLOCK, 0666);
-    if (FHandle < 0) fail(SysErrorMessage(errno));
+    if (FHandle < 0) fail(follow ? SysErrorMessage(errno) : NoFollowErrorMessage(fileName, errno));
     struct stat st;
     if (fstat(FHandle, &st) != 0) fail(SysErrorMessage(errno));
     if (S_ISDIR(st.st_mode)) fail(SysErrorMessage(EISDIR));

@@ -33,7 +33,8 @@ protected:
     virtual String LastErrorText() const { return String(); }
 };
 
-// Open modes: one access mode combined with one share mode, or fmCreate.
+// Open modes: one access mode combined with one share mode, and fmNoFollow
+// where wanted; or fmCreate, or fmCreateNew.
 enum : unsigned short {
     fmOpenRead = 0x0000,
     fmOpenWrite = 0x0001,
@@ -43,6 +44,8 @@ enum : unsigned short {
     fmShareDenyWrite = 0x0020,
     fmShareDenyRead = 0x0030,
     fmShareDenyNone = 0x0040,
+    fmNoFollow = 0x0100,
+    fmCreateNew = 0xFFFE,
     fmCreate = 0xFFFF,
 };
 
@@ -51,7 +54,10 @@ enum : unsigned short {
 // and fmShareExclusive grant no sharing: the open takes an exclusive lock,
 // and any other open of the same file that asks for one, in this process or
 // another, fails while it lasts. fmCreate creates the file, or empties it
-// once the lock is held.
+// once the lock is held; fmCreateNew creates a file that must not exist yet,
+// not even as a link. An open that can write never follows a symbolic link
+// at the end of the name, so that nothing is written to a file the link
+// points to; fmNoFollow refuses such a link to a read-only open too.
 class TFileStream : public TStream {
 public:
     TFileStream(const String& fileName, unsigned short mode);  // EFOpenError, EFCreateError

@@ -131,6 +131,24 @@ TTextSortKey AnsiTextSortKey(const String& s)
     }
 }
 
+String FileUri(const String& path)
+{
+    static const char Hex[] = "0123456789ABCDEF";
+    String uri = "file://";
+    for (const unsigned char c : path) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '.' || c == '_' || c == '~' || c == '/';
+        if (kept) {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += Hex[c >> 4];
+            uri += Hex[c & 15];
+        }
+    }
+    return uri;
+}
+
 String IntToStr(int64_t value) { return std::to_string(value); }
 
 namespace {

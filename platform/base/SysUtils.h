@@ -28,6 +28,12 @@ int AnsiCompareText(const String& a, const String& b);
 using TTextSortKey = std::wstring;
 TTextSortKey AnsiTextSortKey(const String& s);
 
+// The file:// URI of an absolute path, for handing a file to another
+// program: every byte but the ASCII letters and digits, "-._~" and "/" is
+// percent-encoded, so that a name of any bytes arrives as it is and never
+// reads as an option.
+String FileUri(const String& path);
+
 String IntToStr(int64_t value);
 
 // ParamStr(0) is the executable's own full path; other indexes give the

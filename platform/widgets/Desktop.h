@@ -2,7 +2,7 @@
 
 #include "base/Types.h"
 
-// Opens the file in the desktop's default application for its type by
-// starting xdg-open on it, without waiting for it. An opener that cannot be
+// Opens the file (an absolute path) in the desktop's default application
+// for its type by starting xdg-open on its URI, without waiting for it. An opener that cannot be
 // started raises Exception naming the file.
 void OpenDocument(const String& fileName);

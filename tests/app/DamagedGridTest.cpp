@@ -273,6 +273,37 @@ TEST_F(DamagedRecordTest, StoppedGridStillCutsItOut)
     ExpectGrid({0, 2, 3, 1});
 }
 
+// Load chosen while the grid is two panels in, past the damaged record: the
+// inner load lays the whole grid and cuts the record out; the outer one
+// then adds nothing, so every place shows the file the inner load put there.
+TEST_F(DamagedRecordTest, LoadChosenInsideTheGridLeavesTheInnerGridAsItIs)
+{
+    WriteImages();
+    Start();
+    ChooseLoad();
+    CloseWindow();
+    const std::vector<String> records = Records(ReadFileBytes(CacheFile()));
+    ASSERT_EQ(records.size(), Images.size());
+    WriteFileBytes(CacheFile(), records[0] + WithThumbnail(records[1], EndMarkerMadeStart(Thumbnail(records[1]))) +
+                                    records[2] + records[3]);
+    Start();
+    TPumpHook hook(
+        When([this] { return Window->PanelList->Count() == 2; }, [this] { SimulateChooseMenuItem(Window->Load1); }));
+
+    ChooseLoad();
+
+    EXPECT_TRUE(hook.Done());
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    ExpectGrid({0, 1, 2, 3}, 1);
+    EXPECT_TRUE(ShowsNoPicture(Panels()[1]));
+    for (size_t i = 0; i < Panels().size(); ++i) {
+        EXPECT_EQ(Panels()[i]->Left(), 8 + int(i % 3) * 128) << i;
+        EXPECT_EQ(Panels()[i]->Top(), 8 + int(i / 3) * 128) << i;
+    }
+    EXPECT_FALSE(Window->Load1->Enabled());
+    EXPECT_EQ(ReadFileBytes(CacheFile()), records[0] + records[2] + records[3]);
+}
+
 // What becomes of an image file between the scan and its panel.
 using TChange = void (*)(const String& path);
 

@@ -294,8 +294,8 @@ TEST_F(LoadTest, LongBuildShowsItsProgressAndStopsAtTheFileMenu)
 
 // Load chosen while the fourth panel draws its record: the inner load runs
 // to its end first, retiring the records the outer one is drawing; those
-// live until the outer load returns, which then lays its remaining panels
-// at the same places as the inner load's.
+// live until the outer load returns. The inner load's grid stands: the
+// outer one adds no panel to it.
 TEST_F(LoadTest, LoadChosenInsideALoadRunsFirstAndFreesNothingInUse)
 {
     WriteImages(10);
@@ -317,12 +317,7 @@ TEST_F(LoadTest, LoadChosenInsideALoadRunsFirstAndFreesNothingInUse)
     EXPECT_EQ(innerPanels, 10);
     EXPECT_EQ(retiredAfterInner, 10);
     EXPECT_EQ(RetiredRecordCount(), 0);
-    const std::vector<TThumbPanelEx*> panels = Panels();
-    ASSERT_EQ(panels.size(), 17u);
-    for (size_t k = 0; k < 7; ++k) {
-        EXPECT_EQ(panels[10 + k]->Left(), panels[3 + k]->Left()) << k;
-        EXPECT_EQ(panels[10 + k]->Top(), panels[3 + k]->Top()) << k;
-    }
+    EXPECT_EQ(PanelCount(), 10);
     EXPECT_FALSE(Window->Load1->Enabled());
 }
 
@@ -401,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(Load, CloseDuringLoadTest,
                                            CloseCase{"before_build", CloseMoment::CatalogueStep, false, 0, 0},
                                            CloseCase{"grid", CloseMoment::Grid, true, 4, 11},
                                            CloseCase{"build", CloseMoment::Build, false, 0, 3},
-                                           CloseCase{"nested_load", CloseMoment::NestedGrid, true, 4, 11}),
+                                           CloseCase{"nested_load", CloseMoment::NestedGrid, true, 3, 11}),
                          [](const auto& info) { return String(info.param.Name); });
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
-#include <sys/stat.h>
 #include <vector>
 
 #include "WindowTestSupport.h"
@@ -66,20 +65,6 @@ TEST_F(MainWindowTest, SecondWindowOverTheSameCacheFailsWithTheOpenError)
     EXPECT_EQ(ReadFileBytes(CacheFile()), "records");
     ASSERT_NE(CacheStream, nullptr);
     EXPECT_EQ(CacheStream->Size(), 7);
-}
-
-TEST_F(MainWindowTest, CacheThatCannotBeCreatedFailsWithTheCreateError)
-{
-    ASSERT_EQ(mkdir(CacheFile().c_str(), 0755), 0);
-    CacheStream = nullptr;
-    try {
-        Open();
-        FAIL() << "the window opened over a folder named cache.dat";
-    } catch (const EFCreateError& e) {
-        EXPECT_NE(e.Message().find(CacheFile()), String::npos) << e.Message();
-    }
-    EXPECT_EQ(CacheStream, nullptr);
-    EXPECT_TRUE(DirectoryExists(CacheFile()));
 }
 
 TEST_F(MainWindowTest, WindowHasTheDesignedLayout)

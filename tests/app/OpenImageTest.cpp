@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -16,9 +17,31 @@
 
 namespace {
 
+// The path a file:// URI names, or what is wrong with it: only printable
+// ASCII that needs no quoting, each other byte as %XX.
+String PathOfUri(const String& uri)
+{
+    const String scheme = "file://";
+    if (uri.rfind(scheme, 0) != 0) return "(not a file URI: " + uri + ")";
+    String path;
+    for (size_t i = scheme.size(); i < uri.size(); ++i) {
+        const char c = uri[i];
+        if (c == '%' && i + 2 < uri.size() && std::isxdigit(uint8_t(uri[i + 1])) &&
+            std::isxdigit(uint8_t(uri[i + 2]))) {
+            path += char(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else if (std::isalnum(uint8_t(c)) || String("-._~/").find(c) != String::npos) {
+            path += c;
+        } else {
+            return "(a byte left as it is: " + uri + ")";
+        }
+    }
+    return path;
+}
+
 // A window over a folder with one image, and a stand-in xdg-open first on
 // PATH that writes its arguments, one a line, to a record file.
-class OpenImageTest : public MainWindowTest {
+class OpenImageTest : public MainWindowTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
@@ -33,13 +56,7 @@ protected:
                                                          Record() + ".part\" \"" + Record() + "\"\n");
         ASSERT_EQ(chmod((OpenerFolder() + "/xdg-open").c_str(), 0755), 0);
         setenv("PATH", (OpenerFolder() + ":" + SavedPath).c_str(), 1);
-
-        TBitmap bitmap;
-        bitmap.SetPixelFormat(pf24bit);
-        bitmap.SetSize(40, 30);
-        bitmap.Canvas()->Brush()->SetColor(clRed);
-        bitmap.Canvas()->FillRect(Rect(0, 0, 40, 30));
-        bitmap.SaveToFile(Folder / ImageName);
+        WriteSolidImage(Folder / ImageName, clRed, 0);
     }
 
     void TearDown() override
@@ -70,26 +87,30 @@ protected:
         SimulateDblClick(panel->image, 2, 2);
     }
 
-    const String ImageName = "holiday photo.bmp";
+    const String ImageName = GetParam();
     String SavedPath;
 };
 
 // Once from the images while the catalogue is built, once from the stored
-// thumbnails of the next run.
-TEST_F(OpenImageTest, DoubleClickOpensTheImageFileInTheDesktopsApplication)
+// thumbnails of the next run. The opener gets one argument, the file's URI,
+// which names the file byte for byte.
+TEST_P(OpenImageTest, DoubleClickOpensTheImageFileInTheDesktopsApplication)
 {
     for (const bool fromCatalogue : {false, true}) {
         SCOPED_TRACE(fromCatalogue ? "from the catalogue" : "from the images");
         LoadAndDoubleClick();
         EXPECT_EQ(Window->CacheValid, fromCatalogue);
-        EXPECT_EQ(OpenerArguments(), Folder / ImageName + "\n");
+        const String arguments = OpenerArguments();
+        ASSERT_FALSE(arguments.empty());
+        EXPECT_EQ(arguments.find('\n'), arguments.size() - 1) << arguments;
+        EXPECT_EQ(PathOfUri(arguments.substr(0, arguments.size() - 1)), Folder / ImageName);
         EXPECT_TRUE(Errors.empty());
         CloseWindow();
         std::remove(Record().c_str());
     }
 }
 
-TEST_F(OpenImageTest, OpenerThatCannotStartIsAnErrorNamingTheFile)
+TEST_P(OpenImageTest, OpenerThatCannotStartIsAnErrorNamingTheFile)
 {
     setenv("PATH", (Folder / "nothing").c_str(), 1);
     LoadAndDoubleClick();
@@ -98,5 +119,8 @@ TEST_F(OpenImageTest, OpenerThatCannotStartIsAnErrorNamingTheFile)
     EXPECT_NE(Errors[0].find("xdg-open"), String::npos) << Errors[0];
     EXPECT_TRUE(Window->Showing());
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, OpenImageTest,
+                         ::testing::Values("holiday photo.bmp", "f\xe9te.bmp", "-n #1?.bmp", "line\nbreak.bmp"));
 
 }  // namespace

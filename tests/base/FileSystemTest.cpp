@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -146,6 +147,28 @@ TEST_F(FileNamesTest, RenameRefusesAnExistingNameAndReplaceTakesIt)
     EXPECT_FALSE(FileExists(Folder / "cache.dat"));
     EXPECT_EQ(ReadFileBytes(Folder / "moved.dat"), "new");
     EXPECT_FALSE(RenameFile(Folder / "cache.dat", Folder / "other.dat"));
+}
+
+// A link at the new name is replaced, never written through; a move that
+// cannot be made changes nothing and says why.
+TEST_F(FileNamesTest, ReplaceTakesALinksPlaceAndAFailedOneChangesNothing)
+{
+    TempFolder outside;
+    WriteFileBytes(outside / "victim.txt", "precious");
+    ASSERT_EQ(symlink((outside / "victim.txt").c_str(), (Folder / "cache.dat").c_str()), 0);
+    WriteFileBytes(Folder / "tmp.dat", "new");
+    EXPECT_TRUE(ReplaceFile(Folder / "tmp.dat", Folder / "cache.dat"));
+    EXPECT_EQ(ReadFileBytes(Folder / "cache.dat"), "new");
+    EXPECT_EQ(ReadFileBytes(outside / "victim.txt"), "precious");
+
+    WriteFileBytes(Folder / "tmp.dat", "newer");
+    ASSERT_EQ(mkdir((Folder / "full").c_str(), 0755), 0);
+    WriteFileBytes(Folder / "full/x", "x");
+    errno = 0;
+    EXPECT_FALSE(ReplaceFile(Folder / "tmp.dat", Folder / "full"));
+    EXPECT_NE(errno, 0);
+    EXPECT_EQ(ReadFileBytes(Folder / "tmp.dat"), "newer");
+    EXPECT_EQ(ReadFileBytes(Folder / "full/x"), "x");
 }
 
 TEST_F(FileNamesTest, CurrentDirectory)

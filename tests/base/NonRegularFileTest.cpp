@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 
 #include "base/Exceptions.h"
 #include "base/Streams.h"
@@ -12,7 +13,8 @@
 namespace {
 
 // A file stream is on a regular file or on nothing: every other kind of
-// name is refused in every mode, at once, with a message naming it.
+// name is refused in every mode, at once, with a message naming it. An open
+// that can write says that a link is one, wherever it leads.
 class NonRegularFileTest : public ::testing::TestWithParam<TOddFile> {};
 
 TEST_P(NonRegularFileTest, EveryOpenIsRefusedWithoutWaiting)
@@ -24,7 +26,10 @@ TEST_P(NonRegularFileTest, EveryOpenIsRefusedWithoutWaiting)
         if (!made.empty()) return made + "\n";
         const String name = folder / odd.Name;
         std::string failures;
-        auto expectRefused = [&](const char* what, bool create, const std::function<void()>& open) {
+        struct stat st;
+        const bool link = lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        auto expectRefused = [&](const char* what, bool create, bool writes, const std::function<void()>& open) {
+            const char* reason = link && writes ? "It is a symbolic link." : odd.Reason;
             try {
                 open();
                 failures += String(what) + ": opened\n";
@@ -32,15 +37,15 @@ TEST_P(NonRegularFileTest, EveryOpenIsRefusedWithoutWaiting)
                 const bool rightClass = create ? dynamic_cast<const EFCreateError*>(&e) != nullptr
                                                : dynamic_cast<const EFOpenError*>(&e) != nullptr;
                 if (!rightClass || e.Message().find(name) == String::npos ||
-                    (odd.Reason && e.Message().find(odd.Reason) == String::npos))
+                    (reason && e.Message().find(reason) == String::npos))
                     failures += String(what) + ": " + e.Message() + "\n";
             }
         };
-        expectRefused("read, no sharing", false, [&] { TFileStream(name, fmOpenRead | fmShareCompat); });
-        expectRefused("read, sharing", false, [&] { TFileStream(name, fmOpenRead | fmShareDenyNone); });
-        expectRefused("read and write", false, [&] { TFileStream(name, fmOpenReadWrite | fmShareExclusive); });
-        expectRefused("create", true, [&] { TFileStream(name, fmCreate); });
-        expectRefused("memory stream", false, [&] { TMemoryStream().LoadFromFile(name); });
+        expectRefused("read, no sharing", false, false, [&] { TFileStream(name, fmOpenRead | fmShareCompat); });
+        expectRefused("read, sharing", false, false, [&] { TFileStream(name, fmOpenRead | fmShareDenyNone); });
+        expectRefused("read and write", false, true, [&] { TFileStream(name, fmOpenReadWrite | fmShareExclusive); });
+        expectRefused("create", true, true, [&] { TFileStream(name, fmCreate); });
+        expectRefused("memory stream", false, false, [&] { TMemoryStream().LoadFromFile(name); });
         return failures;
     });
 }

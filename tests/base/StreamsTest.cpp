@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/Exceptions.h"
+#include "base/FileSystem.h"
 #include "base/Streams.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
@@ -154,6 +155,62 @@ TEST_F(FileStreamTest, CreateEmptiesAnExistingFileAndMakesAMissingOne)
     }
     EXPECT_EQ(ReadFileBytes(fresh), "");
 }
+
+TEST_F(FileStreamTest, CreateNewMakesOnlyAFileThatIsNotThere)
+{
+    EXPECT_EQ(TryOpen(FileName, fmCreateNew), CreateRefused);
+    EXPECT_EQ(ReadFileBytes(FileName), "hello");
+    {
+        TFileStream created(Folder / "fresh.dat", fmCreateNew);
+        created.WriteBuffer("ab", 2);
+    }
+    EXPECT_EQ(ReadFileBytes(Folder / "fresh.dat"), "ab");
+}
+
+struct TLinkOpen {
+    const char* Name;
+    unsigned short Mode;
+    OpenOutcome Refusal;
+};
+
+void PrintTo(const TLinkOpen& c, std::ostream* os) { *os << c.Name; }
+
+class LinkOpenTest : public FileStreamTest, public ::testing::WithParamInterface<TLinkOpen> {};
+
+// A link at the end of the name, to a file outside the folder or to a name
+// where there is none: the open is refused, saying so, and the file behind
+// the link keeps its bytes or stays absent.
+TEST_P(LinkOpenTest, IsRefusedAndNothingBehindTheLinkChanges)
+{
+    const TLinkOpen& c = GetParam();
+    TempFolder outside;
+    WriteFileBytes(outside / "victim.txt", "precious");
+    ASSERT_EQ(symlink((outside / "victim.txt").c_str(), (Folder / "link.dat").c_str()), 0);
+    ASSERT_EQ(symlink((outside / "absent.txt").c_str(), (Folder / "dangling.dat").c_str()), 0);
+    for (const char* name : {"link.dat", "dangling.dat"}) {
+        SCOPED_TRACE(name);
+        try {
+            TFileStream stream(Folder / name, c.Mode);
+            ADD_FAILURE() << "opened through the link";
+        } catch (const EStreamError& e) {
+            EXPECT_EQ(dynamic_cast<const EFCreateError*>(&e) != nullptr, c.Refusal == CreateRefused);
+            const String refusal = String("Cannot ") + (c.Refusal == CreateRefused ? "create" : "open") + " file \"" +
+                                   (Folder / name) + "\". ";
+            const bool exclusiveCreate = c.Mode == fmCreateNew;
+            EXPECT_EQ(e.Message(), refusal + (exclusiveCreate ? "File exists." : "It is a symbolic link."));
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(outside / "victim.txt"), "precious");
+    EXPECT_FALSE(FileExists(outside / "absent.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LinkOpenTest,
+    ::testing::Values(TLinkOpen{"create", fmCreate, CreateRefused}, TLinkOpen{"create_new", fmCreateNew, CreateRefused},
+                      TLinkOpen{"write", fmOpenWrite | fmShareCompat, OpenRefused},
+                      TLinkOpen{"read_write", fmOpenReadWrite | fmShareDenyNone, OpenRefused},
+                      TLinkOpen{"read_no_follow", fmOpenRead | fmShareCompat | fmNoFollow, OpenRefused}),
+    [](const auto& info) { return String(info.param.Name); });
 
 TEST_F(FileStreamTest, FoldersAndMissingFilesCannotBeOpened)
 {

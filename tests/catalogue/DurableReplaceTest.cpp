@@ -1,9 +1,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "SyncTestSupport.h"
@@ -17,6 +19,7 @@ namespace {
 
 std::vector<std::string>* Calls = nullptr;  // when set, every call, in order
 std::string FailSyncOf;                     // a file whose fsync fails with EIO
+std::string FailRenameTo;                   // a name that renames onto fail with EBUSY
 
 std::string PathOfHandle(int handle)
 {
@@ -41,6 +44,10 @@ extern "C" int fsync(int handle)
 extern "C" int rename(const char* oldName, const char* newName) noexcept
 {
     if (Calls) Calls->push_back(std::string("rename ") + oldName + " " + newName);
+    if (!FailRenameTo.empty() && newName == FailRenameTo) {
+        errno = EBUSY;
+        return -1;
+    }
     return renameat(AT_FDCWD, oldName, AT_FDCWD, newName);
 }
 
@@ -64,6 +71,7 @@ protected:
     {
         Calls = nullptr;
         FailSyncOf.clear();
+        FailRenameTo.clear();
         SyncTest::TearDown();
     }
 
@@ -124,6 +132,57 @@ TEST_F(DurableReplaceTest, AWorkFileThatCannotBeFlushedLeavesCacheDatAsItWas)
     Calls = nullptr;
     EXPECT_EQ(calls, std::vector<std::string>{"fsync " + RealFolder + "/tmp.dat"});
     EXPECT_EQ(CacheBytes(), Built);
+}
+
+// A replacement that fails leaves the catalogue in memory as on the disk,
+// so that the next removal in the same run still cuts the right bytes.
+TEST_F(DurableReplaceTest, AFailedReplacementChangesNeitherTheFileNorTheList)
+{
+    LoadCache();
+    ASSERT_EQ(RecordNames(), (std::vector<String>{"a.bmp", "b.bmp", "c.bmp"}));
+    TInfoList* second = Record(1);
+    TInfoList* third = Record(2);
+    const TBytes firstTwo(Built.begin(), Built.end() - third->RecordLength);
+    FailRenameTo = Folder + "/cache.dat";
+    try {
+        RemoveCacheRecords({second});
+        ADD_FAILURE() << "a failed replacement passed for done";
+    } catch (const EWriteError& e) {
+        EXPECT_NE(e.Message().find("cache.dat"), String::npos) << e.Message();
+        EXPECT_NE(e.Message().find("Device or resource busy"), String::npos) << e.Message();
+    }
+    EXPECT_EQ(CacheBytes(), Built);
+    EXPECT_FALSE(FileExists(PathOf("tmp.dat")));
+    EXPECT_EQ(RecordNames(), (std::vector<String>{"a.bmp", "b.bmp", "c.bmp"}));
+
+    FailRenameTo.clear();
+    RemoveCacheRecords({third});
+    EXPECT_EQ(CacheBytes(), firstTwo);
+    EXPECT_EQ(RecordNames(), (std::vector<String>{"a.bmp", "b.bmp"}));
+}
+
+// Whatever holds the work file's name when a removal starts, the removal
+// makes a file of its own there, and nothing behind a link is touched.
+TEST_F(DurableReplaceTest, WorkFileIsMadeAnewWhateverHoldsItsName)
+{
+    TempFolder outside;
+    const String victim = outside / "victim.txt";
+    const std::pair<const char*, std::function<void()>> leftovers[] = {
+        {"left by a stopped run", [this] { WriteFileBytes(PathOf("tmp.dat"), "half a catalogue"); }},
+        {"a link to a file outside", [&] { ASSERT_EQ(symlink(victim.c_str(), PathOf("tmp.dat").c_str()), 0); }},
+        {"a link to nothing", [&] { ASSERT_EQ(symlink((outside / "absent").c_str(), PathOf("tmp.dat").c_str()), 0); }},
+    };
+    for (const auto& [what, leave] : leftovers) {
+        SCOPED_TRACE(what);
+        WriteFileBytes(CacheFileName, Built);
+        WriteFileBytes(victim, "precious");
+        leave();
+        EXPECT_TRUE(RemoveStale());
+        EXPECT_EQ(CacheBytes(), WithoutSecondRecord());
+        EXPECT_FALSE(FileExists(PathOf("tmp.dat")));
+        EXPECT_EQ(ReadFileBytes(victim), "precious");
+        EXPECT_FALSE(FileExists(outside / "absent"));
+    }
 }
 
 }  // namespace

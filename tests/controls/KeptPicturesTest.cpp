@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "PanelTestSupport.h"
+#include "catalogue/ThumbCache.h"
 #include "controls/KeptPictures.h"
 
 namespace {
@@ -66,6 +69,27 @@ TEST_F(KeptPicturesTest, ForgottenOnesTakeNoRoom)
     for (size_t i = 0; i < Keepers.size(); ++i) EXPECT_EQ(LetGo(i), 0) << i;
     Keepers.clear();
     EXPECT_EQ(KeptPictures::Count(), 0u);
+}
+
+// The application object is made before anything of the panels and goes
+// after it as the program exits: a panel it owns that drew a picture still
+// forgets it safely then (the sanitizers see any use of what went before).
+TEST(KeptPicturesAtExit, PanelsOfTheApplicationForgetTheirPicturesLast)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto* panel = new TThumbPanelEx(Application);
+            panel->SetBounds(0, 0, 120, 120);
+            const std::unique_ptr<TJPEGImage> thumbnail = RedBlueJpeg(120, 90);
+            TInfoList record;
+            record.FileName = "photo.jpg";
+            record.Jpeg = thumbnail.get();
+            panel->DrawCacheGraphic(&record);
+            if (KeptPictures::Count() != 1) _exit(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
