@@ -186,9 +186,10 @@ void TThumbnailMaker::DecodeBmp(const String& fileName)
     ReadBmp(&file, FPicture);
 }
 
-// Metafiles paint only part of their frame: the rest stays white. The
-// frame is played at the thumbnail's size times MetafileOversampling, or at
-// its own size when that is smaller, then averaged down to the thumbnail.
+// Metafiles paint only part of their frame: the rest stays white. A frame
+// larger than the thumbnail is played at the thumbnail's size times
+// MetafileOversampling, then averaged down to it; one that fits the
+// thumbnail whole is played at its own size.
 void TThumbnailMaker::PlayMetafile(const String& fileName, int& width, int& height, int& pictureWidth,
                                    int& pictureHeight)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 #include "PanelTestSupport.h"
@@ -71,9 +72,19 @@ TEST_F(KeptPicturesTest, ForgottenOnesTakeNoRoom)
     EXPECT_EQ(KeptPictures::Count(), 0u);
 }
 
+// Set by a test that exits: then the last thing the program does is to
+// check that every panel forgot its picture as the application object
+// deleted it, and to fail when one did not.
+bool CheckKeptPicturesAtExit = false;
+
+__attribute__((destructor)) void KeptPicturesAfterEverythingElse()
+{
+    if (CheckKeptPicturesAtExit && KeptPictures::Count() != 0) _exit(3);
+}
+
 // The application object is made before anything of the panels and goes
 // after it as the program exits: a panel it owns that drew a picture still
-// forgets it safely then (the sanitizers see any use of what went before).
+// forgets it then.
 TEST(KeptPicturesAtExit, PanelsOfTheApplicationForgetTheirPicturesLast)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -87,6 +98,7 @@ TEST(KeptPicturesAtExit, PanelsOfTheApplicationForgetTheirPicturesLast)
             record.Jpeg = thumbnail.get();
             panel->DrawCacheGraphic(&record);
             if (KeptPictures::Count() != 1) _exit(2);
+            CheckKeptPicturesAtExit = true;
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
