@@ -55,10 +55,7 @@ bool MakeWritableFolder(const String& path)
     return access(path.c_str(), W_OK) == 0;
 }
 
-String InFolder(const String& folder, const String& name)
-{
-    return (folder.back() == '/' ? folder : folder + "/") + name;
-}
+String FolderCatalogue(const String& folder) { return IncludeTrailingPathDelimiter(folder) + "cache.dat"; }
 
 // The folder's own cache.dat can be kept there: it is a regular file (not
 // a link) that can be read and written, or there is none yet; and the
@@ -66,7 +63,7 @@ String InFolder(const String& folder, const String& name)
 bool KeptInFolder(const String& folder)
 {
     if (access(folder.c_str(), W_OK) != 0) return false;
-    const String catalogue = InFolder(folder, "cache.dat");
+    const String catalogue = FolderCatalogue(folder);
     struct stat st;
     if (lstat(catalogue.c_str(), &st) != 0) return errno == ENOENT;
     return S_ISREG(st.st_mode) && access(catalogue.c_str(), R_OK | W_OK) == 0;
@@ -76,7 +73,7 @@ bool KeptInFolder(const String& folder)
 
 String CatalogueFileName(const String& folder)
 {
-    if (KeptInFolder(folder)) return InFolder(folder, "cache.dat");
+    if (KeptInFolder(folder)) return FolderCatalogue(folder);
     const String base = UserCacheFolder();
     if (base.empty()) return String();
     const String own = base + "/thumbview/" + CatalogueFolderName(folder);
@@ -86,7 +83,7 @@ String CatalogueFileName(const String& folder)
 void CreateCatalogue(const String& fileName, const String& folder)
 {
     TFileStream catalogue(fileName, fmCreateNew);
-    const String own = InFolder(folder, "cache.dat");
+    const String own = FolderCatalogue(folder);
     if (own == fileName) return;
     try {
         // Its whole records only: the rest of a file that is not all

@@ -49,11 +49,6 @@ bool DrawRecord(TThumbPanelEx* panel, TInfoList* record, bool justMade)
 // name theirs.
 String WindowTitle(const String& folder) { return ExtractFileName(folder) + " \u2014 thumbview"; }
 
-String InFolder(const String& folder, const String& name)
-{
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 }  // namespace
 
 std::function<String()> ExecutablePath = [] { return ParamStr(0); };
@@ -247,7 +242,7 @@ bool TForm1::LayOutGrid(int load, const String& folder, std::vector<TInfoList*>&
         panel->SetFrameColor(clBtnFace);
         panel->Quality = sqBest;
         panel->OnDblClick = [folder](TObject* sender) {
-            OpenDocument(InFolder(folder, static_cast<TThumbPanelEx*>(sender)->ImageFileName()));
+            OpenDocument(IncludeTrailingPathDelimiter(folder) + static_cast<TThumbPanelEx*>(sender)->ImageFileName());
         };
         if (column < GridColumns - 1) {
             ++column;
@@ -271,10 +266,10 @@ bool TForm1::LayOutGrid(int load, const String& folder, std::vector<TInfoList*>&
     return true;
 }
 
-// The last load to return frees the records the loads dropped, or performs
-// the release that a close left to it.
 bool TForm1::Current(int load) const { return !FClosed && load == FLoadsStarted; }
 
+// The last load to return frees the records the loads dropped, or performs
+// the release that a close left to it.
 void TForm1::EndLoad()
 {
     if (--FLoadDepth > 0) return;

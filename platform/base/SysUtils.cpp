@@ -131,6 +131,11 @@ TTextSortKey AnsiTextSortKey(const String& s)
     }
 }
 
+String IncludeTrailingPathDelimiter(const String& path)
+{
+    return !path.empty() && path.back() == '/' ? path : path + "/";
+}
+
 String FileUri(const String& path)
 {
     static const char Hex[] = "0123456789ABCDEF";

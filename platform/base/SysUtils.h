@@ -17,6 +17,9 @@ String ExtractFileName(const String& fileName);
 // when there is none ("x.tar.bmp" -> ".bmp", "a/b.c/d" -> "").
 String ExtractFileExt(const String& fileName);
 
+// The path with one separator at its end ("a/b" -> "a/b/", "a/b/" -> "a/b/").
+String IncludeTrailingPathDelimiter(const String& path);
+
 // Case conversion of the ASCII letters only; other bytes are kept.
 String LowerCase(const String& s);
 String UpperCase(const String& s);
