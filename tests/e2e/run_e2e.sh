@@ -316,8 +316,8 @@ if [ -n "$window" ]; then
   wh="$(sed -n 's/^HEIGHT=//p' <<<"$geometry")"
   xdotool mousemove --window "$window" 68 $((wh - 252 + 58)) click --repeat 2 --delay 80 1
   for _ in $(seq 1 100); do [ -s "$work/opened" ] && break; sleep 0.1; done
-  check "a double-click hands the image to the opener ($(cat "$work/opened" 2>/dev/null))" \
-    grep -q "holiday pics/turned.jpg" "$work/opened"
+  check "a double-click hands the image's URI to the opener ($(cat "$work/opened" 2>/dev/null))" \
+    grep -qx "file://.*/holiday%20pics/turned.jpg" "$work/opened"
   python3 "$here/close_window.py" "$window"
   wait_exit "$viewer_pid"
   check "the run on a named folder ends with status 0 ($status)" test "$status" -eq 0
