@@ -140,20 +140,36 @@ for content in "" "some bytes"; do
   check "the restarted run is clean" clean_output "$work/restart.out"
 done
 
-# 6. A cache.dat that cannot be created (a folder of that name): the error
-# is shown and the program ends non-zero without a window.
+# 6. A cache.dat that is not a file of the folder's own (a folder of that
+# name, a link to a file outside): it is left alone, the window shows, and
+# the catalogue goes to the user's cache.
 folder="$work/blocked"
 make_folder "$folder"
 mkdir "$folder/cache.dat"
 start_viewer "$folder" "$work/blocked.out"
-box="$(find_window thumbview)"
-check "an unusable cache.dat shows an error box" test -n "$box"
-check "no main window is shown" test -z "$(xdotool search --onlyvisible --name "^$(title_of "$folder")\$" 2>/dev/null)"
-[ -n "$box" ] && python3 "$here/close_window.py" "$box"
+window="$(find_window "$(title_of "$folder")")"
+check "the window appears over a folder named cache.dat" test -n "$window"
+[ -n "$window" ] && python3 "$here/close_window.py" "$window"
 wait_exit "$viewer_pid"
-check "it ends with a non-zero status ($status)" test "$status" -ne 0 -a "$status" -ne 124
+check "it ends with status 0 ($status)" test "$status" -eq 0
 check "the folder named cache.dat is left alone" test -d "$folder/cache.dat"
+check "the catalogue is kept in the user's cache" test -f "$XDG_CACHE_HOME"/thumbview/*-blocked/cache.dat
 check "the blocked run is clean" clean_output "$work/blocked.out"
+
+folder="$work/planted"
+make_folder "$folder"
+printf 'export PATH=/home/user/bin:$PATH\n' >"$work/victim.txt"
+before="$(md5sum <"$work/victim.txt")"
+ln -s ../victim.txt "$folder/cache.dat"
+start_viewer "$folder" "$work/planted.out"
+window="$(find_window "$(title_of "$folder")")"
+check "the window appears over a cache.dat linked to a file outside" test -n "$window"
+[ -n "$window" ] && python3 "$here/close_window.py" "$window"
+wait_exit "$viewer_pid"
+check "it ends with status 0 ($status)" test "$status" -eq 0
+check "the file behind the link keeps its bytes" test "$(md5sum <"$work/victim.txt")" = "$before"
+check "the link is left alone" test "$(readlink "$folder/cache.dat")" = "../victim.txt"
+check "the planted run is clean" clean_output "$work/planted.out"
 
 # 7. File > Load over twelve images of the four formats: cache.dat gets one
 # record per image in sorted order, the grid shows them three to a row, and
