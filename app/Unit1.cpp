@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/CatalogueLocation.h"
+#include "app/Grid.h"
 #include "base/Exceptions.h"
 #include "base/FileSystem.h"
 #include "base/Lists.h"
@@ -21,29 +22,6 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-
-// The grid: three columns of ThumbSize-pixel panels, 8 pixels apart and
-// from the window's top-left corner.
-constexpr int GridColumns = 3;
-constexpr int GridGap = 8;
-
-// Shows a record's thumbnail: one this load has just made, or one stored
-// in cache.dat. False when the thumbnail is damaged: it cannot be decoded
-// (the panel keeps its caption and a blank picture), or a stored one was
-// cut short (the panel shows the part that is there).
-bool DrawRecord(TThumbPanelEx* panel, TInfoList* record, bool justMade)
-{
-    try {
-        if (justMade) {
-            panel->DrawBuiltGraphic(record);
-            return true;
-        }
-        panel->DrawCacheGraphic(record);
-    } catch (const EInvalidGraphic&) {
-        return false;
-    }
-    return ThumbnailWhole(record);
-}
 
 // The folder's own name and the program's, as the desktop's other windows
 // name theirs.
@@ -170,90 +148,60 @@ void TForm1::RunLoad()
     const int load = ++FLoadsStarted;
     AbortLoad = false;
     const String folder = ShownFolder();
-    if (CacheValid)
-        LoadCacheWhileScanning(folder);
-    else
-        ScanFolder(folder);
+    std::vector<TInfoList*> damaged;
+    bool complete;
     if (CacheValid) {
+        LoadCacheWhileScanning(folder);
         if (RemoveStaleEntries()) LoadCache();
         Application->ProcessMessages();
         if (!Current(load)) return;
         AppendNewFiles();
         Application->ProcessMessages();
         if (!Current(load)) return;
+        complete = LayOutGrid(load, damaged);
     } else {
+        ScanFolder(folder);
         Application->ProcessMessages();
-        if (!Current(load) || !BuildCatalogue()) return;
+        if (!Current(load)) return;
+        complete = BuildGrid(load, damaged);
     }
-    std::vector<TInfoList*> damaged;
-    if (LayOutGrid(load, folder, damaged)) Load1->SetEnabled(false);
+    if (complete) Load1->SetEnabled(false);
     // Also after a stop or a close: the next load, usually the next run,
     // makes these records anew from their images.
     RemoveCacheRecords(damaged);
 }
 
-// The build pumps once per file, so the window answers and the File menu can
-// stop it. Load is greyed out meanwhile: a load started in those pumps would
-// close the stream that the build writes to.
-bool TForm1::BuildCatalogue()
+TThumbPanelEx* TForm1::NewPanel(int place)
 {
-    // Along the bottom of the visible client area; made now, so that it lies
-    // above the panels of an earlier load.
-    ProgressBar1 = new TProgressBar(this);
-    ProgressBar1->SetVisible(false);
-    ProgressBar1->SetStep(1);
-    const int height = ProgressBar1->Height();
-    ProgressBar1->SetBounds(0, VertScrollBar()->Position() + ClientHeight() - height, ClientWidth(), height);
-    ProgressBar1->SetParent(this);
-    Load1->SetEnabled(false);
-    struct TBuildEnd {
-        TForm1* Form;
-        ~TBuildEnd()
-        {
-            delete Form->ProgressBar1;
-            Form->ProgressBar1 = nullptr;
-            Form->Load1->SetEnabled(true);
-        }
-    } buildEnd{this};
-    return BuildCache(ProgressBar1) && !FClosed;
+    auto* panel = new TThumbPanelEx(this);
+    panel->SetLeft(PlaceLeft(place));
+    panel->SetTop(PlaceTop(place));
+    panel->SetColor(clWhite);
+    panel->SetWidth(ThumbSize);
+    panel->SetHeight(ThumbSize);
+    panel->SetFrameColor(clBtnFace);
+    panel->Quality = sqBest;
+    panel->OnDblClick = [folder = FolderPath](TObject* sender) {
+        OpenDocument(IncludeTrailingPathDelimiter(folder) + static_cast<TThumbPanelEx*>(sender)->ImageFileName());
+    };
+    return panel;
 }
 
 // One panel per record, in catalogue order. Each panel is set up without a
 // parent and placed on the window only when its picture is drawn. A
 // double-click on a panel's picture opens its image file in the desktop's
 // default application.
-bool TForm1::LayOutGrid(int load, const String& folder, std::vector<TInfoList*>& damaged)
+bool TForm1::LayOutGrid(int load, std::vector<TInfoList*>& damaged)
 {
     PanelList->Clear();
-    int column = 0;
-    int row = 0;
-    const int pitch = ThumbSize + GridGap;
     for (int index = 0; index < ThumbList->Count(); ++index) {
         if (AbortLoad) return false;
         Application->ProcessMessages();
         if (!Current(load)) return false;
         auto* record = static_cast<TInfoList*>(ThumbList->Items(index));
-        auto* panel = new TThumbPanelEx(this);
-        panel->SetLeft(GridGap + column * pitch);
-        panel->SetTop(GridGap + row * pitch);
-        panel->SetColor(clWhite);
-        panel->SetWidth(ThumbSize);
-        panel->SetHeight(ThumbSize);
-        panel->SetFrameColor(clBtnFace);
-        panel->Quality = sqBest;
-        panel->OnDblClick = [folder](TObject* sender) {
-            OpenDocument(IncludeTrailingPathDelimiter(folder) + static_cast<TThumbPanelEx*>(sender)->ImageFileName());
-        };
-        if (column < GridColumns - 1) {
-            ++column;
-        } else {
-            column = 0;
-            ++row;
-        }
-        // No damaged record stops the grid. A record this load made shows
-        // the thumbnail just made from its image instead of decoding the
-        // image again.
-        const bool whole = DrawRecord(panel, record, !CacheValid);
+        TThumbPanelEx* panel = NewPanel(index);
+        // No damaged record stops the grid.
+        const bool whole = DrawRecord(panel, record, false);
         // A Load chosen while the panel drew has laid a grid of its own.
         if (load != FLoadsStarted) {
             delete panel;

@@ -11,6 +11,7 @@ class TMainMenu;
 class TMenuItem;
 class TPanel;
 class TProgressBar;
+class TThumbPanelEx;
 struct TInfoList;
 
 // The main window: the File menu with its Load command over a client area
@@ -47,10 +48,14 @@ private:
     void ReleaseCatalogue();
     // The steps of Load1Click between counting the load in and out.
     void RunLoad();
-    // Each false when stopped by the File menu or a close.
-    bool BuildCatalogue();
-    // Adds the records whose thumbnail turned out damaged to damaged.
-    bool LayOutGrid(int load, const String& folder, std::vector<TInfoList*>& damaged);
+    // A panel at a place of the grid, set up but without a parent.
+    TThumbPanelEx* NewPanel(int place);
+    // The grid of the catalogue's records, or of a catalogue made anew from
+    // every listed file as the grid shows (GridBuild.cpp). Each false when
+    // stopped by the File menu, a close or a later load; each adds the
+    // records whose thumbnail turned out damaged to damaged.
+    bool LayOutGrid(int load, std::vector<TInfoList*>& damaged);
+    bool BuildGrid(int load, std::vector<TInfoList*>& damaged);
     // Whether the load numbered `load` may go on after a message pump: the
     // window is open and no later load has started.
     bool Current(int load) const;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -11,23 +13,36 @@
 // per core.
 extern int ThumbnailWorkers;
 
-// Makes the thumbnails of a list of files on worker threads, at most a few
-// files ahead of the one the caller takes next, and hands them over strictly
-// in list order, so that the result does not depend on the number of workers.
-// Files that must be made on the main thread (metafiles) are made there, when
-// they are taken. Destroying the pipeline drops the thumbnails not taken yet
-// and waits for no worker longer than the file it is making.
+// Makes the thumbnails of a list of files on worker threads. The workers go
+// through the list in order, at most a few files ahead of the first file not
+// taken yet, except that the files of a preferred range (those in view) are
+// made first, wherever they lie. The caller takes each file once, in list
+// order (Next) or as it is made (Made, Take). Files that must be made on the
+// main thread (metafiles) are made there, when they are taken. Destroying
+// the pipeline drops the thumbnails not taken yet and waits for no worker
+// longer than the file it is making.
 class TThumbnailPipeline {
 public:
     // Call it on the main thread. The names are opened as they stand: give
-    // full paths, since the current directory may change meanwhile.
-    TThumbnailPipeline(std::vector<String> fileNames, int thumbSize);
+    // full paths, since the current directory may change meanwhile. A given
+    // onMade is called on the worker's thread each time a file is made.
+    TThumbnailPipeline(std::vector<String> fileNames, int thumbSize, std::function<void()> onMade = nullptr);
     ~TThumbnailPipeline();
     TThumbnailPipeline(const TThumbnailPipeline&) = delete;
     TThumbnailPipeline& operator=(const TThumbnailPipeline&) = delete;
 
-    // The thumbnail of the next file of the list; the error that making it
-    // raised is raised here instead. At most once per file.
+    // The files in [first, last) are made before the others not begun yet;
+    // an empty range prefers none.
+    void Prefer(size_t first, size_t last);
+    // A file made and not taken yet, in the order they were made; none when
+    // none is.
+    std::optional<size_t> Made();
+    // Waits until Made has a file to give, or every file is taken.
+    void WaitForMade();
+    // The thumbnail of file `index`, once Made gave it; the error that making
+    // it raised is raised here instead.
+    TThumbnail Take(size_t index);
+    // Waits for the first file not taken yet and takes it.
     TThumbnail Next();
 
 private:

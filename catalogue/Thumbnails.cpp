@@ -25,6 +25,11 @@ void AddThumbnail(const String& fileName, TDateTime modified)
 
 void AppendThumbnail(const String& fileName, TDateTime modified, const TThumbnail& thumbnail)
 {
+    AppendRecord(NewRecord(fileName, modified, thumbnail));
+}
+
+TInfoList* NewRecord(const String& fileName, TDateTime modified, const TThumbnail& thumbnail)
+{
     auto jpeg = std::make_unique<TJPEGImage>();
     {
         TMemoryStream bytes;
@@ -40,6 +45,11 @@ void AppendThumbnail(const String& fileName, TDateTime modified, const TThumbnai
     record->Modified = modified;
     record->PictureWidth = thumbnail.PictureWidth;
     record->PictureHeight = thumbnail.PictureHeight;
+    return record;
+}
+
+void AppendRecord(TInfoList* record)
+{
     ThumbList->Add(record);
     try {
         WriteCacheRecord(CacheStream, record->RecordLength, record->NameLength, record->FileName, record->Jpeg,

@@ -6,6 +6,7 @@
 #include "base/Types.h"
 
 class TBitmap;
+struct TInfoList;
 struct TThumbnail;
 
 // Makes the catalogue record of one image file, named as the folder scan
@@ -21,6 +22,10 @@ void AddThumbnail(const String& fileName, TDateTime modified);
 // written at CacheStream's position. When it cannot be written (EWriteError),
 // it leaves ThumbList again (retired) and cache.dat holds no part of it.
 void AppendThumbnail(const String& fileName, TDateTime modified, const TThumbnail& thumbnail);
+// AppendThumbnail in two steps: the record, owned by the caller (FreeRecord)
+// until it is appended, and its appending, which takes it over.
+TInfoList* NewRecord(const String& fileName, TDateTime modified, const TThumbnail& thumbnail);
+void AppendRecord(TInfoList* record);
 
 // Shrinks the bitmap in place, in passes of at most 4:1, until it fits
 // ThumbSize x ThumbSize; a bitmap that fits is left alone. EZeroDivide when

@@ -356,6 +356,12 @@ void TThumbPanelEx::RestorePicture()
     KeptPictures::Touch(this);
 }
 
+void TThumbPanelEx::ShowPending(const String& fileName)
+{
+    FImageFileName = fileName;
+    label->SetCaption(ExtractFileName(FImageFileName));
+}
+
 void TThumbPanelEx::DrawBuiltGraphic(TInfoList* record)
 {
     FImageFileName = record->FileName;

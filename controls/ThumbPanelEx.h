@@ -73,6 +73,9 @@ public:
     // speed this sets on it. A thumbnail that cannot be decoded raises the
     // JPEG error, leaving the caption and a blank picture.
     void DrawCacheGraphic(TInfoList* record);
+    // Shows the file's name under an empty picture, for a thumbnail that is
+    // still being made.
+    void ShowPending(const String& fileName);
     // Shows a record made from its image file in this run as LoadGraphic
     // shows the file: its size, its date without the seconds, the picture's
     // own size and the picture fitted and centred; but the picture is the

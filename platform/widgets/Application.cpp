@@ -1,6 +1,7 @@
 #include "widgets/Application.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <exception>
@@ -55,6 +56,19 @@ void TApplication::ProcessMessages()
 {
     Initialize();
     QCoreApplication::processEvents();
+}
+
+void TApplication::HandleMessage()
+{
+    Initialize();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TApplication::WakeMainThread()
+{
+    // A posted event, so that a wake before the wait is not lost.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QCoreApplication::postEvent(app, new QEvent(QEvent::User));
 }
 
 void TApplication::HandleException(TObject* sender)

@@ -58,6 +58,11 @@ public:
     bool Terminated() const { return FTerminated; }
     // Handles the messages waiting now, then returns: a pump (see above).
     void ProcessMessages();
+    // A pump that first waits, when no message waits, until one comes or
+    // WakeMainThread is called.
+    void HandleMessage();
+    // From any thread: a HandleMessage waiting on the main thread returns.
+    void WakeMainThread();
 
     // Runs a handler for the windowing system (an event handler, a paint):
     // an exception that leaves it goes to HandleException instead of into

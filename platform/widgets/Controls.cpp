@@ -372,6 +372,11 @@ void TControl::SetText(const String& text)
 
 void TControl::SetHint(const String& hint) { FHint = hint; }
 
+void TControl::BringToFront()
+{
+    if (FWidget != nullptr) FWidget->raise();
+}
+
 void TControl::Invalidate()
 {
     InvalidateInParent();
@@ -493,7 +498,7 @@ void TControl::HandleMouseUp(TMouseButton button, TShiftState shift, int x, int 
 
 void TControl::NotifyParent()
 {
-    if (FParent != nullptr) FParent->ControlsChanged();
+    if (FParent != nullptr) FParent->Realign();
 }
 
 // ---------------------------------------------------------------- TWinControl
@@ -531,7 +536,24 @@ void TWinControl::RemoveControl(TControl* control)
     FGraphicControls.erase(std::remove(FGraphicControls.begin(), FGraphicControls.end(), control),
                            FGraphicControls.end());
     control->FParent = nullptr;
-    if (!FDestroying) ControlsChanged();
+    if (!FDestroying) Realign();
+}
+
+void TWinControl::DisableAlign() { ++FAlignDisabled; }
+
+void TWinControl::EnableAlign()
+{
+    if (--FAlignDisabled > 0 || !FRealignPending) return;
+    FRealignPending = false;
+    ControlsChanged();
+}
+
+void TWinControl::Realign()
+{
+    if (FAlignDisabled > 0)
+        FRealignPending = true;
+    else
+        ControlsChanged();
 }
 
 void TWinControl::AlignChanged(TControl* control)

@@ -121,6 +121,8 @@ public:
     const String& Hint() const { return FHint; }
     void SetHint(const String& hint);
 
+    // Puts a windowed control above its windowed siblings.
+    void BringToFront();
     // Marks the control for painting at the next pass of the message loop.
     void Invalidate();
     // Paints the marked parts now.
@@ -262,6 +264,12 @@ public:
     // client coordinates; null when none does.
     TControl* GraphicControlAt(const TPoint& point) const;
 
+    // Between these, the children's changes are gathered: the control takes
+    // them in (aligns, measures its scroll range) once, at the last
+    // EnableAlign, instead of at each.
+    void DisableAlign();
+    void EnableAlign();
+
 protected:
     // After a child was removed, moved, resized, shown or hidden.
     virtual void ControlsChanged();
@@ -284,6 +292,8 @@ private:
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
     void AlignChanged(TControl* control);
+    // ControlsChanged, or later when alignment is disabled.
+    void Realign();
     // Over the client area, in the order they were added, within `area`.
     void PaintGraphicControls(QPainter* painter, const TRect& area);
 
@@ -293,6 +303,8 @@ private:
     std::vector<TControl*> FClientAligned;
     std::vector<TControl*> FGraphicControls;
     bool FDestroying = false;
+    int FAlignDisabled = 0;
+    bool FRealignPending = false;
 };
 
 // A control without a window of its own (an image, a label). Its parent

@@ -104,6 +104,13 @@ void TControlScrollBar::SetVisible(bool visible)
     FForm->ApplyScrollRange();
 }
 
+void TControlScrollBar::SetRange(int range)
+{
+    if (range == FRange) return;
+    FRange = range;
+    FForm->ApplyScrollRange();
+}
+
 int TControlScrollBar::Position() const
 {
     if (FForm->FScrollArea == nullptr) return 0;
@@ -280,8 +287,8 @@ void TForm::ApplyScrollRange()
 {
     if (FScrollArea == nullptr || FUpdatingRange) return;
     FUpdatingRange = true;
-    const int right = FExtentRight;
-    const int bottom = FExtentBottom;
+    const int right = std::max(FExtentRight, FHorzScrollBar.Range());
+    const int bottom = std::max(FExtentBottom, FVertScrollBar.Range());
     const int extent = FScrollArea->verticalScrollBar()->sizeHint().width();
     int width = Width();
     int height = Height() - MenuBarHeight();

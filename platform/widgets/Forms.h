@@ -45,12 +45,17 @@ public:
     void SetPosition(int position);
     // Whether the scroll bar is on screen now.
     bool IsScrollBarVisible() const;
+    // The extent to scroll through, in pixels from the client area's origin:
+    // at least Range, more when the controls reach further. 0 by default.
+    int Range() const { return FRange; }
+    void SetRange(int range);
 
 private:
     friend class TForm;
     TForm* FForm;
     bool FVisible = true;
     bool FVertical = false;
+    int FRange = 0;
 };
 
 using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;

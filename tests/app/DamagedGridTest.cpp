@@ -322,7 +322,7 @@ void PrintTo(const TLostFile& c, std::ostream* os) { *os << c.Name; }
 class LostFileTest : public GridTestBase, public ::testing::WithParamInterface<TLostFile> {};
 
 // The build path draws each panel from the thumbnail it has just made, not
-// from the file. One file changes once the first panel stands; its panel
+// from the file. One file changes once its record is written; its panel
 // still shows the thumbnail made of it, and the grid goes on to its end.
 TEST_P(LostFileTest, ShowsTheThumbnailMadeOfItAndTheGridGoesOn)
 {
@@ -331,7 +331,7 @@ TEST_P(LostFileTest, ShowsTheThumbnailMadeOfItAndTheGridGoesOn)
     Start();
     ASSERT_FALSE(Window->CacheValid);
     const String path = Folder / Images[c.Index].Name;
-    TPumpHook hook(When([this] { return Window->PanelList->Count() == 1; }, [&] { c.Change(path); }));
+    TPumpHook hook(When([&] { return ThumbList->Count() > int(c.Index); }, [&] { c.Change(path); }));
 
     ChooseLoad();
 

@@ -194,6 +194,8 @@ TEST_F(LoadTest, FileMenuStopsTheGridAndLoadStartsItAfresh)
 {
     WriteImages(10);
     Start();
+    ChooseLoad();
+    Restart();
     TPumpHook hook(When([this] { return PanelCount() == 3; }, [this] { SimulateOpenMenu(Window->File1); }));
     ChooseLoad();
 
@@ -217,17 +219,17 @@ TEST_F(LoadTest, FileMenuStopsTheGridAndLoadStartsItAfresh)
     EXPECT_FALSE(Window->Load1->Enabled());
 }
 
-// The stop request reaches the build only after its first file.
-TEST_F(LoadTest, StopBeforeTheBuildKeepsOneRecordAndMakesNoPanel)
+// A stop asked for before the build begins: it writes no record.
+TEST_F(LoadTest, StopBeforeTheBuildWritesNoRecordAndMakesNoPanel)
 {
-    const std::vector<String> names = WriteImages(5);
+    WriteImages(5);
     Start();
     TPumpHook hook(When([] { return FolderFiles->Count() > 0; }, [] { AbortLoad = true; }));
     ChooseLoad();
 
     EXPECT_TRUE(hook.Done());
     EXPECT_TRUE(Errors.empty());
-    EXPECT_EQ(CachedNames(), std::vector<String>{names[0]});
+    EXPECT_TRUE(CachedNames().empty());
     EXPECT_TRUE(OwnedPanels().empty());
     EXPECT_TRUE(Window->Load1->Enabled());
     EXPECT_EQ(Window->ProgressBar1, nullptr);
@@ -243,8 +245,8 @@ struct BuildMoment {
 };
 
 // A hundred files: the bar runs along the bottom of the window while Load is
-// greyed out, the window answers at every file, and the File menu stops the
-// build after the file at hand.
+// greyed out, the window answers all along, and the File menu stops the
+// build; the grid keeps a panel for each record written, in their order.
 TEST_F(LoadTest, LongBuildShowsItsProgressAndStopsAtTheFileMenu)
 {
     const std::vector<String> names = WriteImages(100);
@@ -277,9 +279,14 @@ TEST_F(LoadTest, LongBuildShowsItsProgressAndStopsAtTheFileMenu)
             EXPECT_GE(moments[i].Position, moments[i - 1].Position);
         }
     }
-    EXPECT_GE(moments.size(), 15u) << "the window did not answer at most files";
-    EXPECT_EQ(CachedNames(), std::vector<String>(names.begin(), names.begin() + 30));
-    EXPECT_TRUE(OwnedPanels().empty());
+    EXPECT_GE(moments.size(), 15u) << "the window did not answer often";
+    const std::vector<String> written = CachedNames();
+    ASSERT_GE(written.size(), 30u);
+    ASSERT_LT(written.size(), 100u);
+    EXPECT_EQ(written, std::vector<String>(names.begin(), names.begin() + long(written.size())));
+    ASSERT_EQ(PanelCount(), int(written.size()));
+    for (size_t i = 0; i < written.size(); ++i) EXPECT_EQ(Panels()[i]->label->Caption(), written[i]) << i;
+    EXPECT_EQ(OwnedPanels().size(), written.size());
     EXPECT_EQ(Window->ProgressBar1, nullptr);
     EXPECT_TRUE(Window->Load1->Enabled());
 
@@ -360,7 +367,7 @@ TEST_P(CloseDuringLoadTest, ReleasesOnceWhenTheLoadReturns)
             When([this] { return PanelCount() == 3 && PanelsInTheMaking() == 1; }, [this] { CloseInsideTheLoad(); }));
         break;
     case CloseMoment::Build:
-        hook.emplace(When([this] { return Window->ProgressBar1 && Window->ProgressBar1->Position() == 3; },
+        hook.emplace(When([this] { return Window->ProgressBar1 && Window->ProgressBar1->Position() >= 3; },
                           [this] { CloseInsideTheLoad(); }));
         break;
     case CloseMoment::NestedGrid:
@@ -382,12 +389,20 @@ TEST_P(CloseDuringLoadTest, ReleasesOnceWhenTheLoadReturns)
     EXPECT_EQ(FolderFiles, nullptr);
     EXPECT_EQ(CacheStream, nullptr);
     EXPECT_EQ(RetiredRecordCount(), 0);
-    EXPECT_EQ(PanelCount(), c.Panels);
-    EXPECT_EQ(CachedNames().size(), static_cast<size_t>(c.Records));
+    if (c.Moment == CloseMoment::Build) {
+        // The workers may have run ahead of the third record: a panel for
+        // each record written.
+        EXPECT_GE(CachedNames().size(), static_cast<size_t>(c.Records));
+        EXPECT_EQ(static_cast<size_t>(PanelCount()), CachedNames().size());
+    } else {
+        EXPECT_EQ(PanelCount(), c.Panels);
+        EXPECT_EQ(CachedNames().size(), static_cast<size_t>(c.Records));
+    }
     EXPECT_NO_THROW(TFileStream(CacheFile(), fmOpenReadWrite));
+    const int panels = PanelCount();
 
     Window->Load1Click(Window->Load1);
-    EXPECT_EQ(PanelCount(), c.Panels);
+    EXPECT_EQ(PanelCount(), panels);
     EXPECT_EQ(ThumbList, nullptr);
 }
 
@@ -395,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(Load, CloseDuringLoadTest,
                          ::testing::Values(CloseCase{"before_append", CloseMoment::CatalogueStep, true, 0, 10},
                                            CloseCase{"before_build", CloseMoment::CatalogueStep, false, 0, 0},
                                            CloseCase{"grid", CloseMoment::Grid, true, 4, 11},
-                                           CloseCase{"build", CloseMoment::Build, false, 0, 3},
+                                           CloseCase{"build", CloseMoment::Build, false, 3, 3},
                                            CloseCase{"nested_load", CloseMoment::NestedGrid, true, 3, 11}),
                          [](const auto& info) { return String(info.param.Name); });
 

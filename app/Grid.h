@@ -1,0 +1,22 @@
+#pragma once
+
+#include "base/Types.h"
+
+class TThumbPanelEx;
+struct TInfoList;
+
+// The grid: three columns of ThumbSize-pixel panels, 8 pixels apart and
+// from the window's top-left corner; place 0 is the top left one.
+constexpr int GridColumns = 3;
+constexpr int GridGap = 8;
+int PlaceLeft(int place);
+int PlaceTop(int place);
+// The row of the places that a vertical position in the grid lies in or
+// just above.
+int RowAt(int y);
+
+// Shows a record's thumbnail: one this load has just made, or one stored
+// in cache.dat. False when the thumbnail is damaged: it cannot be decoded
+// (the panel keeps its caption and a blank picture), or a stored one was
+// cut short (the panel shows the part that is there).
+bool DrawRecord(TThumbPanelEx* panel, TInfoList* record, bool justMade);
