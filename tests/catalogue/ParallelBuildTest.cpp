@@ -1,8 +1,11 @@
 // Thumbnails made on worker threads: the pipeline's order and errors, and
 // builds and appends whose cache.dat does not depend on the number of workers.
+#include <algorithm>
+#include <optional>
 #include <sys/stat.h>
 
 #include "SyncTestSupport.h"
+#include "catalogue/NewRecords.h"
 #include "catalogue/ThumbnailPipeline.h"
 #include "graphics/Metafile.h"
 
@@ -159,6 +162,71 @@ TEST_P(ParallelTest, AppendWritesWhatTheBuildWrites)
     EXPECT_EQ(CacheBytes(), built);
     EXPECT_EQ(CacheStream, nullptr);
     EXPECT_EQ(CachedNames(), Built);
+}
+
+// The files of a preferred range are made before the files in order, past
+// those the workers had begun; each file is given once, whatever its order.
+TEST_P(ParallelTest, PreferredFilesAreMadeFirst)
+{
+    ScanFolder(Folder);
+    std::vector<String> paths;
+    for (int round = 0; round < 4; ++round)
+        for (const String& path : FolderPaths()) paths.push_back(path);
+    const std::vector<String> expected = MadeOneByOne(FolderPaths());
+    TThumbnailPipeline pipeline(paths, 120);
+    pipeline.Prefer(40, 46);
+    std::vector<size_t> order;
+    for (;;) {
+        pipeline.WaitForMade();
+        const std::optional<size_t> index = pipeline.Made();
+        if (!index) break;
+        order.push_back(*index);
+        EXPECT_EQ(Made([&] { return pipeline.Take(*index); }), expected[*index % 12]) << "file " << *index;
+        if (order.size() == 20) pipeline.Prefer(0, 0);
+    }
+    ASSERT_EQ(order.size(), paths.size());
+    std::vector<size_t> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(sorted[i], i);
+    // Before the preference was seen, each worker may have begun its first
+    // files in order, and made the window's worth at most.
+    const size_t begunInOrder = 2 * size_t(GetParam());
+    for (size_t preferred = 40; preferred < 46; ++preferred) {
+        const size_t at = size_t(std::find(order.begin(), order.end(), preferred) - order.begin());
+        EXPECT_LT(at, begunInOrder + 6) << "file " << preferred;
+    }
+}
+
+// Records made in any order, those of the end first, are appended in the
+// folder's order: cache.dat is byte for byte the build's.
+TEST_P(ParallelTest, RecordsMadeOutOfOrderAreWrittenInOrder)
+{
+    const TBytes built = BuiltWith(GetParam());
+    CloseCacheStream(CacheStream);
+    CacheStream = new TFileStream(CacheFileName, fmCreate);
+    RetireAllRecords();
+    std::vector<String> names;
+    std::vector<TDateTime> times;
+    for (int i = 0; i < FolderFiles->Count(); ++i) {
+        names.push_back(FolderFiles->Strings(i));
+        times.push_back(ListedTime(i));
+    }
+    TNewRecords records(Folder, names, times);
+    records.Prefer(8, 12);
+    std::vector<size_t> order;
+    while (!records.Finished()) {
+        records.WaitForMade();
+        for (const size_t index : records.TakeMade()) order.push_back(index);
+        records.AppendMade();
+    }
+    CloseCacheStream(CacheStream);
+
+    EXPECT_EQ(order.size(), names.size());
+    // One worker begins the first files, then the preferred ones.
+    if (GetParam() == 1) EXPECT_FALSE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_TRUE(CacheBytes() == built) << "cache.dat differs from the build's";
+    EXPECT_EQ(RecordNames(), Built);
+    EXPECT_EQ(records.Record(3), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, ParallelTest, testing::Values(1, 2, 4));
