@@ -3,7 +3,9 @@
 // QT_QPA_PLATFORM names another: the window shown, the folder loaded
 // without a catalogue, messages handled until none come any more, and the
 // window painted once more. Prints the files listed, the panels placed on
-// the window, the seconds from the start of the load to that last painting,
+// the window, the seconds from the start of the load to its first screen
+// (as load_large times it) and to that last painting, the longest time
+// between two passes of the message loop while the thumbnails were made,
 // the process's peak memory and the time spent making sure that no message
 // comes any more; for runs side by side with other thumbnailers
 // (compare-first-load). Exits with 1 when the load failed or placed a panel
@@ -24,6 +26,7 @@
 #include <thread>
 
 #include "../BenchCorpus.h"
+#include "LoadWatch.h"
 #include "app/ShownFolder.h"
 #include "app/Unit1.h"
 #include "base/Exceptions.h"
@@ -59,6 +62,14 @@ TClock::time_point PumpUntilIdle()
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return lastBusy;
+}
+
+// The image files the folder's scan lists: the panels of a load that can
+// make every thumbnail. The window's load lists the folder again.
+int ListedFiles(const String& folder)
+{
+    ListFolder(folder);
+    return FolderFiles->Count();
 }
 
 int PlacedPanels(TForm1* window)
@@ -129,8 +140,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "load_folder: %s\n", e.Message().c_str());
         return 1;
     }
+    TLoadWatch watch(Form1, ListedFiles(folder), 1e9);
     const TClock::time_point start = TClock::now();
+    watch.Start();
     Form1->ShowAndLoad();
+    watch.Finish();
     const TClock::time_point lastMessage = PumpUntilIdle();
     // The panels' pictures painted once more, as a window that was covered
     // and comes to the front; this painting counts in the time.
@@ -153,8 +167,10 @@ int main(int argc, char** argv)
     // The wait for idle is not part of the load; a whole-process time less it
     // is the program's time from start to the last panel and its close.
     const double idleWait = std::chrono::duration<double>(paintStart - lastMessage).count();
-    std::printf("%d files, %d panels, %.3f s to the last panel, peak %ld MB, %.3f s waited for idle\n", files, panels,
-                seconds, usage.ru_maxrss / 1024, idleWait);
+    std::printf("%d files, %d panels, %.3f s to the first screen, %.3f s to the last panel, longest loop gap %.0f ms "
+                "while building, peak %ld MB, %.3f s waited for idle\n",
+                files, panels, watch.FirstScreen(), seconds, watch.LongestBuildGap() * 1000, usage.ru_maxrss / 1024,
+                idleWait);
 
     if (!failure.empty()) {
         std::fprintf(stderr, "load_folder: the load failed: %s\n", failure.c_str());

@@ -13,29 +13,29 @@
 // are timed from the Load command:
 // - the first screen: every panel whose top edge lies above the bottom of
 //   the client area at scroll position 0 is placed on the window (its parent
-//   is the window), the load has made a panel below that edge or all COUNT
-//   panels, and a painting pass of the window that began after that has
-//   ended. It is observed from inside the message pumps the load runs: a
-//   filter sees every paint event and checks the placement when one comes,
-//   and a step that runs at every pass of the message loop takes the time at
-//   its first run after that painting;
+//   is the window) with its record's picture, the load has made a panel
+//   below that edge or all COUNT panels, and a painting pass of the window
+//   that began after that has ended. It is observed from inside the message
+//   pumps the load runs: a filter sees every paint event and checks the
+//   placement when one comes, and a step that runs every 2 ms, as the
+//   message loop lets it, takes the time at its first run after that
+//   painting;
 // - the last panel: the load has returned and the message pass after it
 //   has painted what the load left to paint.
+// That step also measures the longest time between two passes of the
+// message loop, over the whole load and while thumbnails are made.
 // A load still running after LIMIT_SECONDS (default 300) is stopped through
 // AbortLoad, as the File menu stops it, and reported as stopped.
 //
 // Prints one line:
 //   COUNT images, warm|cold, F s to the first screen (P panels), L s to the
-//   last panel, peak M MB (+G MB during the load)
+//   last panel, longest loop gap G ms (B ms while building), peak M MB
+//   (+D MB during the load)
 // or, for a stopped load, "stopped after N s with K panels" in place of the
 // last panel. Exits with 0, with 3 when the load was stopped, and with 1
 // when it failed, placed another number of panels, or was not the load
 // asked for.
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QObject>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +50,7 @@
 #include <unistd.h>
 
 #include "../BenchCorpus.h"
+#include "LoadWatch.h"
 #include "app/Unit1.h"
 #include "base/Exceptions.h"
 #include "base/FileSystem.h"
@@ -152,87 +153,6 @@ struct TFileStamp {
     }
 };
 
-// The first screen's panels: those of the grid's start whose top edge lies
-// above the bottom of the client area. The grid runs row by row, so the
-// first panel below that edge ends them, or the last of count panels does.
-// Returns how many there are, or -1 while one of them is not placed on the
-// window yet or the screen may still get more.
-int FirstScreenPanels(TForm1* window, int count)
-{
-    TList* panels = window->PanelList;
-    int index = 0;
-    for (; index < panels->Count(); ++index) {
-        auto* panel = static_cast<TControl*>(panels->Items(index));
-        if (panel->Top() >= window->ClientHeight()) return index;
-        if (panel->Parent() != window) return -1;
-    }
-    return index == count ? index : -1;
-}
-
-// Watches one load from inside the message pumps: when its first screen
-// was painted, and when it has run out of time.
-class TLoadWatch : public QObject {
-public:
-    TLoadWatch(TForm1* window, int count, double limitSeconds) : FWindow(window), FCount(count), FLimit(limitSeconds)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-        FTimer.setInterval(0);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Step(); });
-    }
-
-    void Start()
-    {
-        FStart = TClock::now();
-        FTimer.start();
-    }
-    // The load has returned; the pass of the message loop after it ends the
-    // timing.
-    void Finish()
-    {
-        FReturned = true;
-        Application->ProcessMessages();
-        FTimer.stop();
-        Step();
-        FLastPanel = SecondsSince(FStart);
-    }
-
-    double FirstScreen() const { return FFirstScreen; }
-    int FirstScreenCount() const { return FFirstScreenCount; }
-    double LastPanel() const { return FLastPanel; }
-    bool Stopped() const { return FStopped; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && FFirstScreenCount < 0)
-            FFirstScreenCount = FirstScreenPanels(FWindow, FCount);
-        return false;
-    }
-
-private:
-    // Runs at every pass of the message loop, inside whichever pump runs.
-    void Step()
-    {
-        if (FFirstScreenCount >= 0 && FFirstScreen < 0) FFirstScreen = SecondsSince(FStart);
-        if (!FReturned && !FStopped && SecondsSince(FStart) >= FLimit) {
-            AbortLoad = true;
-            FStopped = true;
-        }
-    }
-
-    TForm1* FWindow;
-    int FCount;
-    double FLimit;
-    QTimer FTimer;
-    TClock::time_point FStart;
-    bool FReturned = false;
-    bool FStopped = false;
-    // Set in the first painting pass that began with the first screen placed.
-    int FFirstScreenCount = -1;
-    double FFirstScreen = -1;
-    double FLastPanel = -1;
-};
-
 int Fail(const char* message)
 {
     std::fprintf(stderr, "load_large: %s\n", message);
@@ -271,6 +191,8 @@ int MeasureLoad(TForm1* window, int count, bool warm, double limit, const String
         std::printf("stopped after %.1f s with %d panels, ", watch.LastPanel(), panels);
     else
         std::printf("%.3f s to the last panel, ", watch.LastPanel());
+    std::printf("longest loop gap %.0f ms (%.0f ms while building), ", watch.LongestGap() * 1000,
+                watch.LongestBuildGap() * 1000);
     std::printf("peak %ld MB (+%ld MB during the load)\n", peak, peak - peakBefore);
     std::fflush(stdout);
 

@@ -1,6 +1,9 @@
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <thread>
 
 #include "WidgetTestSupport.h"
 #include "widgets/ExtCtrls.h"
@@ -66,6 +69,42 @@ TEST_F(FormScrollTest, RangeFollowsTheLowestControlAndBoundsThePosition)
     Application->ProcessMessages();
     EXPECT_EQ(Form->VertScrollBar()->Position(), 950 - Form->ClientHeight());
     Form->VertScrollBar()->SetPosition(-5);
+    EXPECT_EQ(Form->VertScrollBar()->Position(), 0);
+}
+
+// A set range reaches past the controls, so that a place the controls do
+// not reach yet can be scrolled to; the controls count when they reach
+// further.
+TEST_F(FormScrollTest, SetRangeScrollsPastTheControls)
+{
+    AddPanel(8, 8);
+    Form->VertScrollBar()->SetRange(5000);
+    EXPECT_TRUE(Form->VertScrollBar()->IsScrollBarVisible());
+    Form->VertScrollBar()->SetPosition(100000);
+    EXPECT_EQ(Form->VertScrollBar()->Position(), 5000 - Form->ClientHeight());
+    AddPanel(8, 6000);
+    Form->VertScrollBar()->SetPosition(100000);
+    EXPECT_EQ(Form->VertScrollBar()->Position(), 6050 - Form->ClientHeight());
+
+    Form->VertScrollBar()->SetRange(0);
+    delete Form->Controls(Form->ControlCount() - 1);
+    EXPECT_EQ(Form->VertScrollBar()->Position(), 0);
+    EXPECT_FALSE(Form->VertScrollBar()->IsScrollBarVisible());
+}
+
+// Moves and removals between DisableAlign and EnableAlign are taken in once,
+// at the end: the range follows the controls as they then stand.
+TEST_F(FormScrollTest, ChangesWithAlignmentDisabledAreTakenInAtTheEnd)
+{
+    std::vector<TPanel*> panels;
+    for (int top = 0; top <= 2000; top += 100) panels.push_back(AddPanel(8, top));
+    Form->DisableAlign();
+    for (size_t i = 0; i < panels.size(); ++i) panels[i]->SetTop(int(i) * 10);
+    delete panels.back();
+    Form->VertScrollBar()->SetPosition(100000);
+    EXPECT_EQ(Form->VertScrollBar()->Position(), 2050 - Form->ClientHeight()) << "taken in before the end";
+    Form->EnableAlign();
+    EXPECT_FALSE(Form->VertScrollBar()->IsScrollBarVisible());
     EXPECT_EQ(Form->VertScrollBar()->Position(), 0);
 }
 
@@ -192,6 +231,29 @@ TEST(ApplicationRunTest, ProcessMessagesRunsHandlersReentrantly)
     });
     Application->ProcessMessages();
     EXPECT_EQ(order, (std::vector<String>{"outer", "inner", "outer done"}));
+}
+
+// HandleMessage waits for a message instead of spinning; a wake from another
+// thread is one, also when it comes before the wait.
+TEST(ApplicationRunTest, HandleMessageWaitsUntilWoken)
+{
+    Application->ProcessMessages();
+    std::atomic<bool> woken{false};
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        woken = true;
+        Application->WakeMainThread();
+    });
+    int turns = 0;
+    while (!woken) {
+        Application->HandleMessage();
+        ++turns;
+    }
+    waker.join();
+    EXPECT_LT(turns, 20) << "the pump did not wait";
+
+    Application->WakeMainThread();
+    Application->HandleMessage();  // returns at once: the wake waits in the queue
 }
 
 }  // namespace
