@@ -14,17 +14,11 @@
 #include "widgets/ComCtrls.h"
 #include "widgets/Menus.h"
 
-namespace {
-
-// The work done between two passes of the message loop, so that the window
-// answers at once while thousands of panels are set up.
-constexpr auto TurnBudget = std::chrono::milliseconds(8);
-
-}  // namespace
-
-// A panel for every listed file stands at once, showing the file's name
-// until its thumbnail is made. The workers make the thumbnails of the panels
-// in view first, and the records are appended to cache.dat in the folder's
+// The grid's places are there at once for every listed file: the panels in
+// view show their file's name until its thumbnail is made, and a panel out
+// of view comes when its thumbnail does, drawn before it is placed, so that
+// thousands of them cost no painting. The workers make the thumbnails in
+// view first, and the records are appended to cache.dat in the folder's
 // order, whatever order they were made in. A file that cannot be
 // thumbnailed gets no record and its panel goes; the panels after it close
 // up at the end. Load is greyed out meanwhile: a load started in the build's
@@ -62,17 +56,21 @@ bool TForm1::BuildGrid(int load, std::vector<TInfoList*>& damaged)
     // The grid's whole extent, so that any place can be scrolled to now.
     VertScrollBar()->SetRange(count > 0 ? PlaceTop(count - 1) + ThumbSize : 0);
     // The bar runs along the bottom of the visible client area, above the
-    // panels.
-    auto showProgress = [this, &records] {
+    // panels. Among thousands of panels each painting of it costs: it moves
+    // on by hundredths of the build.
+    const int progressStep = std::max(1, count / 100);
+    auto showProgress = [this, &records, progressStep] {
         const int height = ProgressBar1->Height();
-        ProgressBar1->SetBounds(0, VertScrollBar()->Position() + ClientHeight() - height, ClientWidth(), height);
-        ProgressBar1->SetPosition(static_cast<int>(records.Appended()));
+        const int top = VertScrollBar()->Position() + ClientHeight() - height;
+        const int position = static_cast<int>(records.Appended());
+        if (top == ProgressBar1->Top() && position < ProgressBar1->Position() + progressStep) return;
+        ProgressBar1->SetBounds(0, top, ClientWidth(), height);
+        ProgressBar1->SetPosition(position);
         ProgressBar1->BringToFront();
     };
     ProgressBar1->SetParent(this);
     showProgress();
     std::vector<TThumbPanelEx*> panels(records.Count(), nullptr);
-    size_t nextInOrder = 0;
     bool closeUp = false;
     bool worked = false;
     // Sets up the panel of file i, unless it has one or will have none.
@@ -90,12 +88,14 @@ bool TForm1::BuildGrid(int load, std::vector<TInfoList*>& damaged)
     };
 
     while (!records.Finished() && !AbortLoad) {
-        const auto turnEnd = std::chrono::steady_clock::now() + TurnBudget;
         worked = false;
         for (const size_t i : records.TakeMade()) {
             worked = true;
-            if (panels[i] == nullptr || records.Record(i) == nullptr) continue;
-            if (!DrawRecord(panels[i], records.Record(i), true)) damaged.push_back(records.Record(i));
+            if (records.Record(i) == nullptr) continue;
+            if (panels[i] == nullptr)
+                placePanel(i);
+            else if (!DrawRecord(panels[i], records.Record(i), true))
+                damaged.push_back(records.Record(i));
             if (!Current(load)) return false;
         }
 
@@ -105,10 +105,6 @@ bool TForm1::BuildGrid(int load, std::vector<TInfoList*>& damaged)
         records.Prefer(first, last);
         for (size_t i = first; i < last; ++i) {
             placePanel(i);
-            if (!Current(load)) return false;
-        }
-        for (; nextInOrder < records.Count() && std::chrono::steady_clock::now() < turnEnd; ++nextInOrder) {
-            placePanel(nextInOrder);
             if (!Current(load)) return false;
         }
 

@@ -99,7 +99,7 @@ TEST_F(FormScrollTest, ChangesWithAlignmentDisabledAreTakenInAtTheEnd)
     std::vector<TPanel*> panels;
     for (int top = 0; top <= 2000; top += 100) panels.push_back(AddPanel(8, top));
     Form->DisableAlign();
-    for (size_t i = 0; i < panels.size(); ++i) panels[i]->SetTop(int(i) * 10);
+    for (size_t i = 0; i < panels.size(); ++i) panels[i]->SetTop(int(i) * 5);
     delete panels.back();
     Form->VertScrollBar()->SetPosition(100000);
     EXPECT_EQ(Form->VertScrollBar()->Position(), 2050 - Form->ClientHeight()) << "taken in before the end";
