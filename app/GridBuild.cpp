@@ -1,7 +1,6 @@
 #include "app/Unit1.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 #include <vector>
 

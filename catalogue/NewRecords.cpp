@@ -62,8 +62,6 @@ std::vector<size_t> TNewRecords::TakeMade()
     return made;
 }
 
-void TNewRecords::WaitForMade() { FPipeline->WaitForMade(); }
-
 void TNewRecords::AppendMade()
 {
     while (FNext < Count() && FMade[FNext]) {

@@ -33,8 +33,6 @@ public:
     // Takes in the files made since the last call and returns their
     // indexes, in the order they were made.
     std::vector<size_t> TakeMade();
-    // Waits until TakeMade has a file to give, or every file is taken in.
-    void WaitForMade();
     bool IsMade(size_t index) const { return FMade[index]; }
     // A made file's record, owned here until appended, then by ThumbList;
     // null when its thumbnail could not be made.

@@ -42,7 +42,6 @@ struct TThumbnailPipeline::TQueue {
     size_t PreferFirst = 0;
     size_t PreferLast = 0;
     std::deque<size_t> MadeOrder;  // made, not taken
-    size_t TakenCount = 0;
     bool Stopping = false;
     std::mutex Lock;
     std::condition_variable WorkReady;  // a file may be begun, or stop
@@ -146,12 +145,6 @@ std::optional<size_t> TThumbnailPipeline::Made()
     return FQueue->MadeOrder.front();
 }
 
-void TThumbnailPipeline::WaitForMade()
-{
-    std::unique_lock<std::mutex> lock(FQueue->Lock);
-    FQueue->JobDone.wait(lock, [&] { return !FQueue->MadeOrder.empty() || FQueue->TakenCount == FQueue->Jobs.size(); });
-}
-
 TThumbnail TThumbnailPipeline::Take(size_t index)
 {
     TJob job;
@@ -160,7 +153,6 @@ TThumbnail TThumbnailPipeline::Take(size_t index)
         TQueue& q = *FQueue;
         job = std::move(q.Jobs[index]);
         q.Jobs[index].State = TJobState::Taken;
-        ++q.TakenCount;
         q.MadeOrder.erase(std::find(q.MadeOrder.begin(), q.MadeOrder.end(), index));
         while (q.FirstNotTaken < q.Jobs.size() && q.Jobs[q.FirstNotTaken].State == TJobState::Taken) ++q.FirstNotTaken;
     }

@@ -37,8 +37,6 @@ public:
     // A file made and not taken yet, in the order they were made; none when
     // none is.
     std::optional<size_t> Made();
-    // Waits until Made has a file to give, or every file is taken.
-    void WaitForMade();
     // The thumbnail of file `index`, once Made gave it; the error that making
     // it raised is raised here instead.
     TThumbnail Take(size_t index);

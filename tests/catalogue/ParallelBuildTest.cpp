@@ -1,6 +1,9 @@
 // Thumbnails made on worker threads: the pipeline's order and errors, and
 // builds and appends whose cache.dat does not depend on the number of workers.
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 
@@ -10,6 +13,31 @@
 #include "graphics/Metafile.h"
 
 namespace {
+
+// Hears of each file made, as a pipeline's onMade, so that a test can wait
+// for the next.
+class TMadeSignal {
+public:
+    std::function<void()> Callback()
+    {
+        return [this] {
+            std::lock_guard<std::mutex> lock(FLock);
+            ++FMade;
+            FChanged.notify_all();
+        };
+    }
+    // Waits until more than `taken` files were made.
+    void WaitBeyond(size_t taken)
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        FChanged.wait(lock, [&] { return FMade > taken; });
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    size_t FMade = 0;
+};
 
 // The folder's files in the scan's order, but the damaged a03.bmp.
 const std::vector<String> Built = {"a00.jpg", "a01.jpg", "a02.png", "a04.jpg", "a05.emf", "a06.jpeg",
@@ -173,13 +201,14 @@ TEST_P(ParallelTest, PreferredFilesAreMadeFirst)
     for (int round = 0; round < 4; ++round)
         for (const String& path : FolderPaths()) paths.push_back(path);
     const std::vector<String> expected = MadeOneByOne(FolderPaths());
-    TThumbnailPipeline pipeline(paths, 120);
+    TMadeSignal signal;
+    TThumbnailPipeline pipeline(paths, 120, signal.Callback());
     pipeline.Prefer(40, 46);
     std::vector<size_t> order;
-    for (;;) {
-        pipeline.WaitForMade();
+    while (order.size() < paths.size()) {
+        signal.WaitBeyond(order.size());
         const std::optional<size_t> index = pipeline.Made();
-        if (!index) break;
+        ASSERT_TRUE(index.has_value());
         order.push_back(*index);
         EXPECT_EQ(Made([&] { return pipeline.Take(*index); }), expected[*index % 12]) << "file " << *index;
         if (order.size() == 20) pipeline.Prefer(0, 0);
@@ -211,11 +240,12 @@ TEST_P(ParallelTest, RecordsMadeOutOfOrderAreWrittenInOrder)
         names.push_back(FolderFiles->Strings(i));
         times.push_back(ListedTime(i));
     }
-    TNewRecords records(Folder, names, times);
+    TMadeSignal signal;
+    TNewRecords records(Folder, names, times, signal.Callback());
     records.Prefer(8, 12);
     std::vector<size_t> order;
     while (!records.Finished()) {
-        records.WaitForMade();
+        signal.WaitBeyond(order.size());
         for (const size_t index : records.TakeMade()) order.push_back(index);
         records.AppendMade();
     }
