@@ -15,8 +15,8 @@
 
 // The grid's places are there at once for every listed file: the panels in
 // view show their file's name until its thumbnail is made, and a panel out
-// of view comes when its thumbnail does, drawn before it is placed, so that
-// thousands of them cost no painting. The workers make the thumbnails in
+// of view comes when its thumbnail does, drawn before it is placed on the
+// window, so that it is painted once. The workers make the thumbnails in
 // view first, and the records are appended to cache.dat in the folder's
 // order, whatever order they were made in. A file that cannot be
 // thumbnailed gets no record and its panel goes; the panels after it close
@@ -70,6 +70,7 @@ bool TForm1::BuildGrid(int load, std::vector<TInfoList*>& damaged)
     ProgressBar1->SetParent(this);
     showProgress();
     std::vector<TThumbPanelEx*> panels(records.Count(), nullptr);
+    std::vector<size_t> damagedFiles;
     bool closeUp = false;
     bool worked = false;
     // Sets up the panel of file i, unless it has one or will have none.
@@ -78,7 +79,7 @@ bool TForm1::BuildGrid(int load, std::vector<TInfoList*>& damaged)
         TThumbPanelEx* panel = NewPanel(static_cast<int>(i));
         panels[i] = panel;
         if (records.IsMade(i)) {
-            if (!DrawRecord(panel, records.Record(i), true)) damaged.push_back(records.Record(i));
+            if (!DrawRecord(panel, records.Record(i), true)) damagedFiles.push_back(i);
         } else {
             panel->ShowPending(records.Name(i));
         }
@@ -94,7 +95,7 @@ bool TForm1::BuildGrid(int load, std::vector<TInfoList*>& damaged)
             if (panels[i] == nullptr)
                 placePanel(i);
             else if (!DrawRecord(panels[i], records.Record(i), true))
-                damaged.push_back(records.Record(i));
+                damagedFiles.push_back(i);
             if (!Current(load)) return false;
         }
 
@@ -130,6 +131,9 @@ bool TForm1::BuildGrid(int load, std::vector<TInfoList*>& damaged)
         if (!Current(load)) return false;
     }
 
+    // Those written; the others go with the build.
+    for (const size_t i : damagedFiles)
+        if (i < records.Appended()) damaged.push_back(records.Record(i));
     const bool stopped = !records.Finished();
     DisableAlign();
     // The files not written when the build stopped.
