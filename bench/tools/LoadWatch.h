@@ -57,15 +57,19 @@ public:
         FStart = FLastStep = TClock::now();
         FTimer.start();
     }
-    // The load has returned; the pass of the message loop after it ends the
-    // timing.
+    // The load has returned; the passes of the message loop after it that
+    // paint what it left to paint end the timing. The window paints at most
+    // once a frame, so a load shorter than that waits for its painting.
     void Finish()
     {
         FReturned = true;
-        Application->ProcessMessages();
         FTimer.stop();
-        Step();
-        FLastPanel = Seconds(TClock::now() - FStart);
+        const TClock::time_point until = TClock::now() + std::chrono::milliseconds(100);
+        do Application->ProcessMessages();
+        while (FFirstScreenCount < 0 && TClock::now() < until);
+        const TClock::time_point now = TClock::now();
+        if (FFirstScreenCount >= 0 && FFirstScreen < 0) FFirstScreen = Seconds(now - FStart);
+        FLastPanel = Seconds(now - FStart);
     }
 
     double FirstScreen() const { return FFirstScreen; }
