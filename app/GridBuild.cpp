@@ -1,7 +1,7 @@
 #include "app/Unit1.h"
 
 #include <algorithm>
-#include <utility>
+#include <memory>
 #include <vector>
 
 #include "app/Grid.h"
@@ -25,16 +25,8 @@
 // panels of the records written, and CacheStream open read/write.
 bool TForm1::BuildGrid(int load, std::vector<TInfoList*>& damaged)
 {
-    CloseCacheStream(CacheStream);
-    CacheStream = new TFileStream(CacheFileName, fmCreate);
-    RetireAllRecords();
-    std::vector<String> names;
-    std::vector<TDateTime> times;
-    for (int i = 0; i < FolderFiles->Count(); ++i) {
-        names.push_back(FolderFiles->Strings(i));
-        times.push_back(ListedTime(i));
-    }
-    TNewRecords records(FolderPath, std::move(names), std::move(times), [] { Application->WakeMainThread(); });
+    const std::unique_ptr<TNewRecords> made = StartCatalogueAnew([] { Application->WakeMainThread(); });
+    TNewRecords& records = *made;
     const int count = static_cast<int>(records.Count());
 
     ProgressBar1 = new TProgressBar(this);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/Exceptions.h"
@@ -14,6 +15,7 @@
 #include "base/SysUtils.h"
 #include "catalogue/CacheFile.h"
 #include "catalogue/FolderScan.h"
+#include "catalogue/NewRecords.h"
 #include "catalogue/ThumbnailPipeline.h"
 #include "catalogue/Thumbnails.h"
 #include "widgets/Application.h"
@@ -158,6 +160,20 @@ bool BuildCache(TProgressBar* progressBar)
     if (progressBar) progressBar->Hide();
     CloseCacheStream(CacheStream);
     return true;
+}
+
+std::unique_ptr<TNewRecords> StartCatalogueAnew(std::function<void()> onMade)
+{
+    CloseCacheStream(CacheStream);
+    CacheStream = new TFileStream(CacheFileName, fmCreate);
+    RetireAllRecords();
+    std::vector<String> names;
+    std::vector<TDateTime> times;
+    for (int i = 0; i < FolderFiles->Count(); ++i) {
+        names.push_back(FolderFiles->Strings(i));
+        times.push_back(ListedTime(i));
+    }
+    return std::make_unique<TNewRecords>(FolderPath, std::move(names), std::move(times), std::move(onMade));
 }
 
 bool IsCached(const String& fileName, TDateTime modified)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/DateTime.h"
 #include "base/Streams.h"
 #include "base/Types.h"
 
+class TNewRecords;
 class TProgressBar;
 struct TInfoList;
 
@@ -28,6 +31,11 @@ void LoadCacheWhileScanning(const String& folder);
 // appended and written here, in list order, so cache.dat does not depend on
 // the number of workers.
 bool BuildCache(TProgressBar* progressBar = nullptr);
+
+// BuildCache's start for a caller that makes the records as it goes: makes
+// cache.dat anew (CacheStream open read/write on it) and retires the records
+// of ThumbList, and returns the new records of every file of FolderFiles.
+std::unique_ptr<TNewRecords> StartCatalogueAnew(std::function<void()> onMade = nullptr);
 
 // Whether a record of ThumbList matches; false for an empty ThumbList.
 bool IsCached(const String& fileName, TDateTime modified);

@@ -240,19 +240,29 @@ INSTANTIATE_TEST_SUITE_P(
 // The File menu stops the grid after the damaged record's panel: the record
 // is cut out all the same, and choosing Load again in the same run makes it
 // anew.
-using DamagedRecordTest = GridTestBase;
+class DamagedRecordTest : public GridTestBase {
+protected:
+    // A second run over a catalogue whose second record's thumbnail ends in
+    // a start marker; the records as the first run wrote them.
+    std::vector<String> StartOverADamagedSecondRecord()
+    {
+        WriteImages();
+        Start();
+        ChooseLoad();
+        CloseWindow();
+        const std::vector<String> records = Records(ReadFileBytes(CacheFile()));
+        EXPECT_EQ(records.size(), Images.size());
+        WriteFileBytes(CacheFile(), records[0] + WithThumbnail(records[1], EndMarkerMadeStart(Thumbnail(records[1]))) +
+                                        records[2] + records[3]);
+        Start();
+        return records;
+    }
+};
 
 TEST_F(DamagedRecordTest, StoppedGridStillCutsItOut)
 {
-    WriteImages();
-    Start();
-    ChooseLoad();
-    CloseWindow();
-    const std::vector<String> records = Records(ReadFileBytes(CacheFile()));
+    const std::vector<String> records = StartOverADamagedSecondRecord();
     ASSERT_EQ(records.size(), Images.size());
-    WriteFileBytes(CacheFile(), records[0] + WithThumbnail(records[1], EndMarkerMadeStart(Thumbnail(records[1]))) +
-                                    records[2] + records[3]);
-    Start();
     TPumpHook hook(
         When([this] { return Window->PanelList->Count() == 2; }, [this] { SimulateOpenMenu(Window->File1); }));
 
@@ -278,15 +288,8 @@ TEST_F(DamagedRecordTest, StoppedGridStillCutsItOut)
 // then adds nothing, so every place shows the file the inner load put there.
 TEST_F(DamagedRecordTest, LoadChosenInsideTheGridLeavesTheInnerGridAsItIs)
 {
-    WriteImages();
-    Start();
-    ChooseLoad();
-    CloseWindow();
-    const std::vector<String> records = Records(ReadFileBytes(CacheFile()));
+    const std::vector<String> records = StartOverADamagedSecondRecord();
     ASSERT_EQ(records.size(), Images.size());
-    WriteFileBytes(CacheFile(), records[0] + WithThumbnail(records[1], EndMarkerMadeStart(Thumbnail(records[1]))) +
-                                    records[2] + records[3]);
-    Start();
     TPumpHook hook(
         When([this] { return Window->PanelList->Count() == 2; }, [this] { SimulateChooseMenuItem(Window->Load1); }));
 

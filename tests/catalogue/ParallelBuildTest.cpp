@@ -231,17 +231,9 @@ TEST_P(ParallelTest, PreferredFilesAreMadeFirst)
 TEST_P(ParallelTest, RecordsMadeOutOfOrderAreWrittenInOrder)
 {
     const TBytes built = BuiltWith(GetParam());
-    CloseCacheStream(CacheStream);
-    CacheStream = new TFileStream(CacheFileName, fmCreate);
-    RetireAllRecords();
-    std::vector<String> names;
-    std::vector<TDateTime> times;
-    for (int i = 0; i < FolderFiles->Count(); ++i) {
-        names.push_back(FolderFiles->Strings(i));
-        times.push_back(ListedTime(i));
-    }
     TMadeSignal signal;
-    TNewRecords records(Folder, names, times, signal.Callback());
+    const std::unique_ptr<TNewRecords> made = StartCatalogueAnew(signal.Callback());
+    TNewRecords& records = *made;
     records.Prefer(8, 12);
     std::vector<size_t> order;
     while (!records.Finished()) {
@@ -251,7 +243,7 @@ TEST_P(ParallelTest, RecordsMadeOutOfOrderAreWrittenInOrder)
     }
     CloseCacheStream(CacheStream);
 
-    EXPECT_EQ(order.size(), names.size());
+    EXPECT_EQ(order.size(), size_t(FolderFiles->Count()));
     // One worker begins the first files, then the preferred ones.
     if (GetParam() == 1) EXPECT_FALSE(std::is_sorted(order.begin(), order.end()));
     EXPECT_TRUE(CacheBytes() == built) << "cache.dat differs from the build's";
