@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/Types.h"
-
 class TThumbPanelEx;
 struct TInfoList;
 

@@ -48,6 +48,20 @@ start_viewer() {
   viewer_pid=$!
 }
 
+# Starts the copy in folder, checks that its window appears over the folder
+# (what: a description of the folder), closes it and checks that it ends
+# with status 0 and a clean log.
+open_and_close() {
+  local folder="$1" log="$2" what="$3" window
+  start_viewer "$folder" "$log"
+  window="$(find_window "$(title_of "$folder")")"
+  check "the window appears over $what" test -n "$window"
+  [ -n "$window" ] && python3 "$here/close_window.py" "$window"
+  wait_exit "$viewer_pid"
+  check "it ends with status 0 ($status)" test "$status" -eq 0
+  check "the run over $what is clean" clean_output "$log"
+}
+
 # The title of the main window over a folder.
 title_of() { printf '%s \xe2\x80\x94 thumbview' "$(basename "$1")"; }
 
@@ -130,14 +144,8 @@ check "the first copy's run is clean" clean_output "$work/first.out"
 for content in "" "some bytes"; do
   printf '%s' "$content" >"$folder/cache.dat"
   before="$(md5sum <"$folder/cache.dat")"
-  start_viewer "$folder" "$work/restart.out"
-  window="$(find_window "$(title_of "$folder")")"
-  check "the window appears over a cache.dat of ${#content} bytes" test -n "$window"
-  [ -n "$window" ] && python3 "$here/close_window.py" "$window"
-  wait_exit "$viewer_pid"
-  check "it ends with status 0 ($status)" test "$status" -eq 0
+  open_and_close "$folder" "$work/restart.out" "a cache.dat of ${#content} bytes"
   check "cache.dat is unchanged" test "$(md5sum <"$folder/cache.dat")" = "$before"
-  check "the restarted run is clean" clean_output "$work/restart.out"
 done
 
 # 6. A cache.dat that is not a file of the folder's own (a folder of that
@@ -146,30 +154,18 @@ done
 folder="$work/blocked"
 make_folder "$folder"
 mkdir "$folder/cache.dat"
-start_viewer "$folder" "$work/blocked.out"
-window="$(find_window "$(title_of "$folder")")"
-check "the window appears over a folder named cache.dat" test -n "$window"
-[ -n "$window" ] && python3 "$here/close_window.py" "$window"
-wait_exit "$viewer_pid"
-check "it ends with status 0 ($status)" test "$status" -eq 0
+open_and_close "$folder" "$work/blocked.out" "a folder named cache.dat"
 check "the folder named cache.dat is left alone" test -d "$folder/cache.dat"
 check "the catalogue is kept in the user's cache" test -f "$XDG_CACHE_HOME"/thumbview/*-blocked/cache.dat
-check "the blocked run is clean" clean_output "$work/blocked.out"
 
 folder="$work/planted"
 make_folder "$folder"
 printf 'export PATH=/home/user/bin:$PATH\n' >"$work/victim.txt"
 before="$(md5sum <"$work/victim.txt")"
 ln -s ../victim.txt "$folder/cache.dat"
-start_viewer "$folder" "$work/planted.out"
-window="$(find_window "$(title_of "$folder")")"
-check "the window appears over a cache.dat linked to a file outside" test -n "$window"
-[ -n "$window" ] && python3 "$here/close_window.py" "$window"
-wait_exit "$viewer_pid"
-check "it ends with status 0 ($status)" test "$status" -eq 0
+open_and_close "$folder" "$work/planted.out" "a cache.dat linked to a file outside"
 check "the file behind the link keeps its bytes" test "$(md5sum <"$work/victim.txt")" = "$before"
 check "the link is left alone" test "$(readlink "$folder/cache.dat")" = "../victim.txt"
-check "the planted run is clean" clean_output "$work/planted.out"
 
 # 7. File > Load over twelve images of the four formats: cache.dat gets one
 # record per image in sorted order, the grid shows them three to a row, and
