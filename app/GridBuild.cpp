@@ -29,8 +29,11 @@ bool TForm1::BuildGrid(int load, std::vector<TInfoList*>& damaged)
     TNewRecords& records = *made;
     const int count = static_cast<int>(records.Count());
 
+    // The bar runs along the bottom of the window, below the grid.
     ProgressBar1 = new TProgressBar(this);
     ProgressBar1->SetMax(count);
+    ProgressBar1->SetAlign(alBottom);
+    ProgressBar1->SetParent(this);
     Load1->SetEnabled(false);
     struct TBuildEnd {
         TForm1* Form;
@@ -46,21 +49,6 @@ bool TForm1::BuildGrid(int load, std::vector<TInfoList*>& damaged)
     PanelList->Clear();
     // The grid's whole extent, so that any place can be scrolled to now.
     VertScrollBar()->SetRange(count > 0 ? PlaceTop(count - 1) + ThumbSize : 0);
-    // The bar runs along the bottom of the visible client area, above the
-    // panels. Among thousands of panels each painting of it costs: it moves
-    // on by hundredths of the build.
-    const int progressStep = std::max(1, count / 100);
-    auto showProgress = [this, &records, progressStep] {
-        const int height = ProgressBar1->Height();
-        const int top = VertScrollBar()->Position() + ClientHeight() - height;
-        const int position = static_cast<int>(records.Appended());
-        if (top == ProgressBar1->Top() && position < ProgressBar1->Position() + progressStep) return;
-        ProgressBar1->SetBounds(0, top, ClientWidth(), height);
-        ProgressBar1->SetPosition(position);
-        ProgressBar1->BringToFront();
-    };
-    ProgressBar1->SetParent(this);
-    showProgress();
     std::vector<TThumbPanelEx*> panels(records.Count(), nullptr);
     std::vector<size_t> damagedFiles;
     bool closeUp = false;
@@ -115,7 +103,7 @@ bool TForm1::BuildGrid(int load, std::vector<TInfoList*>& damaged)
             PanelList->Add(panels[i]);
         }
 
-        showProgress();
+        ProgressBar1->SetPosition(static_cast<int>(records.Appended()));
         if (worked)
             Application->ProcessMessages();
         else

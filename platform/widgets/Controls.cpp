@@ -205,7 +205,7 @@ QWidget* TControl::Widget()
         Application->Initialize();
         WatchMouse();
         FWidget = CreateWidget();
-        if (FParent != nullptr) FWidget->setParent(FParent->ClientWidget());
+        if (FParent != nullptr) FWidget->setParent(FParent->ChildParentWidget(this));
         ApplyBounds();
         FWidget->setEnabled(FEnabled);
         ApplyVisibility();
@@ -229,7 +229,7 @@ void TControl::SetParent(TWinControl* parent)
         if (FWidget != nullptr) FWidget->setParent(nullptr);
         return;
     }
-    if (!FGraphic) Widget()->setParent(parent->ClientWidget());
+    if (!FGraphic) Widget()->setParent(parent->ChildParentWidget(this));
     ApplyBounds();
     ApplyVisibility();
     ParentColorChanged();
@@ -322,7 +322,14 @@ void TControl::SetAlign(TAlign align)
 {
     if (align == FAlign) return;
     FAlign = align;
-    if (FParent != nullptr) FParent->AlignChanged(this);
+    if (FParent != nullptr) {
+        if (FWidget != nullptr && FWidget->parentWidget() != FParent->ChildParentWidget(this)) {
+            FWidget->setParent(FParent->ChildParentWidget(this));
+            ApplyBounds();
+            ApplyVisibility();
+        }
+        FParent->AlignChanged(this);
+    }
     NotifyParent();
 }
 
@@ -532,7 +539,7 @@ void TWinControl::RemoveControl(TControl* control)
     const auto it = std::find(FControls.rbegin(), FControls.rend(), control);
     if (it == FControls.rend()) return;
     FControls.erase(std::next(it).base());
-    FClientAligned.erase(std::remove(FClientAligned.begin(), FClientAligned.end(), control), FClientAligned.end());
+    FAligned.erase(std::remove(FAligned.begin(), FAligned.end(), control), FAligned.end());
     FGraphicControls.erase(std::remove(FGraphicControls.begin(), FGraphicControls.end(), control),
                            FGraphicControls.end());
     control->FParent = nullptr;
@@ -558,8 +565,8 @@ void TWinControl::Realign()
 
 void TWinControl::AlignChanged(TControl* control)
 {
-    FClientAligned.erase(std::remove(FClientAligned.begin(), FClientAligned.end(), control), FClientAligned.end());
-    if (control->Align() == alClient) FClientAligned.push_back(control);
+    FAligned.erase(std::remove(FAligned.begin(), FAligned.end(), control), FAligned.end());
+    if (control->Align() != alNone) FAligned.push_back(control);
 }
 
 void TWinControl::ControlsChanged() { AlignControls(); }
@@ -594,8 +601,9 @@ void TWinControl::ControlInserted(TControl*) { ControlsChanged(); }
 void TWinControl::AlignControls()
 {
     // A copy: placing a control may change the list.
-    const std::vector<TControl*> aligned = FClientAligned;
-    for (TControl* control : aligned) control->SetBounds(0, 0, ClientWidth(), ClientHeight());
+    const std::vector<TControl*> aligned = FAligned;
+    for (TControl* control : aligned)
+        if (control->Align() == alClient) control->SetBounds(0, 0, ClientWidth(), ClientHeight());
 }
 
 void TWinControl::Resize() { AlignControls(); }

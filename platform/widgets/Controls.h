@@ -41,8 +41,10 @@ private:
     unsigned FBits = 0;
 };
 
-// alClient fills the parent's client area and follows its size.
-enum TAlign { alNone, alClient };
+// alClient fills the parent's client area and follows its size. alBottom is
+// a form's status line: a windowed control across the form's bottom edge, at
+// its own height, below the client area, which it does not scroll with.
+enum TAlign { alNone, alClient, alBottom };
 
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 
@@ -195,6 +197,9 @@ protected:
     // Where children's windows go and mouse input arrives; the control's own
     // window unless a subclass builds a frame around its client area.
     virtual QWidget* ClientWidget() { return Widget(); }
+    // Where the window of the given child goes: the client area unless a
+    // subclass keeps some children elsewhere in its frame.
+    virtual QWidget* ChildParentWidget(const TControl*) { return ClientWidget(); }
     // Forms have a window of their own instead of a place in a parent.
     virtual bool IsTopLevel() const { return false; }
     // Windowed controls make their window at construction; graphic controls
@@ -277,6 +282,8 @@ protected:
     virtual void ControlInserted(TControl* control);
     // Places the alClient children over the client area.
     void AlignControls();
+    // The children whose Align is not alNone, in the order they came.
+    const std::vector<TControl*>& AlignedControls() const { return FAligned; }
 
     // Fills the client area with Color.
     void Paint() override;
@@ -298,9 +305,9 @@ private:
     void PaintGraphicControls(QPainter* painter, const TRect& area);
 
     std::vector<TControl*> FControls;
-    // The alClient ones among them, so that aligning does not walk a parent
+    // The aligned ones among them, so that aligning does not walk a parent
     // of thousands of children.
-    std::vector<TControl*> FClientAligned;
+    std::vector<TControl*> FAligned;
     std::vector<TControl*> FGraphicControls;
     bool FDestroying = false;
     int FAlignDisabled = 0;

@@ -171,6 +171,12 @@ QWidget* TForm::ClientWidget()
     return FClientArea;
 }
 
+QWidget* TForm::ChildParentWidget(const TControl* child)
+{
+    ClientWidget();
+    return child->Align() == alBottom && child->HasWindow() ? FWindow : FClientArea;
+}
+
 bool TForm::Showing() const { return Visible() && FWindow != nullptr && FWindow->isVisible(); }
 
 void TForm::SetClientWidth(int width)
@@ -290,8 +296,10 @@ void TForm::ApplyScrollRange()
     const int right = std::max(FExtentRight, FHorzScrollBar.Range());
     const int bottom = std::max(FExtentBottom, FVertScrollBar.Range());
     const int extent = FScrollArea->verticalScrollBar()->sizeHint().width();
+    const int statusLines = StatusLinesHeight();
+    FWindow->layout()->setContentsMargins(0, 0, 0, statusLines);
     int width = Width();
-    int height = Height() - MenuBarHeight();
+    int height = Height() - MenuBarHeight() - statusLines;
     bool vertical = FVertScrollBar.Visible() && bottom > height;
     if (vertical) width -= extent;
     const bool horizontal = FHorzScrollBar.Visible() && right > width;
@@ -308,5 +316,27 @@ void TForm::ApplyScrollRange()
     FClientHeight = std::max(height, 0);
     FClientArea->resize(horizontal ? std::max(FClientWidth, right) : FClientWidth, std::max(FClientHeight, bottom));
     AlignControls();
+    PlaceStatusLines();
     FUpdatingRange = false;
+}
+
+int TForm::StatusLinesHeight() const
+{
+    int height = 0;
+    for (const TControl* control : AlignedControls())
+        if (control->Align() == alBottom && control->HasWindow() && control->Visible()) height += control->Height();
+    return height;
+}
+
+// In the frame's coordinates, the last one added lowest.
+void TForm::PlaceStatusLines()
+{
+    int bottom = Height();
+    const std::vector<TControl*>& aligned = AlignedControls();
+    for (auto it = aligned.rbegin(); it != aligned.rend(); ++it) {
+        TControl* control = *it;
+        if (control->Align() != alBottom || !control->HasWindow() || !control->Visible()) continue;
+        bottom -= control->Height();
+        control->SetBounds(0, bottom, Width(), control->Height());
+    }
 }

@@ -97,6 +97,8 @@ public:
 protected:
     QWidget* CreateWidget() override;
     QWidget* ClientWidget() override;
+    // A status line (alBottom) goes in the frame, below the scrolling area.
+    QWidget* ChildParentWidget(const TControl* child) override;
     bool IsTopLevel() const override { return true; }
     void ControlsChanged() override;
     // Widens the scroll range by the new control alone.
@@ -113,6 +115,9 @@ private:
     void UpdateScrollRange();
     void ApplyScrollRange();
     int MenuBarHeight() const;
+    // The height of the visible status lines, placed from the bottom up.
+    int StatusLinesHeight() const;
+    void PlaceStatusLines();
     void ApplyWindowFlags();
 
     QWidget* FWindow = nullptr;

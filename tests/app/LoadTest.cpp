@@ -255,10 +255,12 @@ TEST_F(LoadTest, LongBuildShowsItsProgressAndStopsAtTheFileMenu)
     TPumpHook hook([&] {
         TProgressBar* bar = Window->ProgressBar1;
         if (bar == nullptr) return false;
-        moments.push_back({bar->Position(), bar->Max(), bar->Showing(),
-                           bar->Left() == 0 && bar->Top() + bar->Height() == Window->ClientHeight() &&
-                               bar->Width() == Window->ClientWidth(),
-                           Window->Load1->Enabled()});
+        moments.push_back(
+            {bar->Position(), bar->Max(), bar->Showing(),
+             bar->ClientToScreen(TPoint{0, 0}) ==
+                     Window->ClientToScreen(TPoint{0, Window->VertScrollBar()->Position() + Window->ClientHeight()}) &&
+                 bar->Width() == Window->Width(),
+             Window->Load1->Enabled()});
         if (bar->Position() < 30) return false;
         SimulateOpenMenu(Window->File1);
         return true;

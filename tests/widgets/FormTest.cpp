@@ -108,6 +108,56 @@ TEST_F(FormScrollTest, ChangesWithAlignmentDisabledAreTakenInAtTheEnd)
     EXPECT_EQ(Form->VertScrollBar()->Position(), 0);
 }
 
+// A status line takes its height from the bottom of the window: the client
+// area ends above it, so that its last row can be scrolled into view; the
+// line spans the window and stays put while the client area scrolls; hidden,
+// it gives its height back.
+TEST_F(FormScrollTest, StatusLineStandsBelowTheClientAreaAndDoesNotScroll)
+{
+    auto* filler = new TPanel(Form);
+    filler->SetParent(Form);
+    filler->SetAlign(alClient);
+    TPanel* last = AddPanel(8, 600);
+    auto* status = new TPanel(Form);
+    status->SetHeight(20);
+    status->SetAlign(alBottom);
+    status->SetParent(Form);
+    for (TPanel* panel : {filler, last, status}) panel->SetBevelOuter(bvNone);
+    filler->SetColor(clBlue);
+    last->SetColor(clLime);
+    status->SetColor(clRed);
+    Application->ProcessMessages();
+
+    EXPECT_EQ(Form->ClientHeight(), 180);
+    EXPECT_EQ(filler->Height(), 180);
+    EXPECT_EQ(status->Width(), Form->Width());
+    EXPECT_EQ(status->Height(), 20);
+    TBitmap window;
+    GrabControl(Form, &window);
+    EXPECT_EQ(window.PixelColor(10, 179), clBlue);
+    EXPECT_EQ(window.PixelColor(10, 180), clRed);
+    EXPECT_EQ(window.PixelColor(Form->Width() - 2, 199), clRed) << "not under the scroll bar";
+    const TPoint shown = status->ClientToScreen(TPoint{0, 0});
+    EXPECT_EQ(shown, Form->ClientToScreen(TPoint{0, Form->ClientHeight()}));
+
+    Form->VertScrollBar()->SetPosition(100000);
+    Application->ProcessMessages();
+    EXPECT_EQ(status->ClientToScreen(TPoint{0, 0}), shown);
+    GrabControl(Form, &window);
+    // The last panel's 50 rows end right above the line.
+    EXPECT_NE(window.PixelColor(20, 129), clLime);
+    EXPECT_EQ(window.PixelColor(20, 130), clLime) << "the end of the client area is hidden";
+    EXPECT_EQ(window.PixelColor(20, 179), clLime);
+    EXPECT_EQ(window.PixelColor(20, 180), clRed);
+
+    Form->VertScrollBar()->SetPosition(0);
+    status->Hide();
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->ClientHeight(), 200);
+    GrabControl(Form, &window);
+    EXPECT_EQ(window.PixelColor(10, 190), clBlue);
+}
+
 struct HorzCase {
     bool HorzVisible;
     bool ExpectBar;
