@@ -1,7 +1,10 @@
 #include "catalogue/FolderScan.h"
 
+#include <algorithm>
+
 #include "base/Exceptions.h"
 #include "base/FileSystem.h"
+#include "base/Parallel.h"
 #include "base/SysUtils.h"
 #include "catalogue/CacheFile.h"
 #include "widgets/Application.h"
@@ -18,18 +21,6 @@ bool IsImageName(const String& name)
     const String key = "*" + UpperCase(ExtractFileExt(name)) + ";";
     return String("*.BMP;*.JPG;*.JPEG;*.PNG;*.EMF;").find(key) != String::npos;
 }
-
-// Ends a listing on every way out of the scan.
-class TListingCloser {
-public:
-    explicit TListingCloser(TSearchRec& entry) : FEntry(entry) {}
-    ~TListingCloser() { FindClose(FEntry); }
-    TListingCloser(const TListingCloser&) = delete;
-    TListingCloser& operator=(const TListingCloser&) = delete;
-
-private:
-    TSearchRec& FEntry;
-};
 
 // The times of the listed files, read back from their date labels once: the
 // synchronisation asks for each of them twice, and a large folder's labels
@@ -48,16 +39,17 @@ std::vector<TListedTime>& ListedTimes()
 void ReadBackListedTimes()
 {
     std::vector<TListedTime>& times = ListedTimes();
-    times.clear();
-    times.reserve(static_cast<size_t>(FolderFiles->Count()));
-    for (int i = 0; i < FolderFiles->Count(); ++i) {
-        const auto* label = static_cast<const TLabel*>(FolderFiles->Objects(i));
-        try {
-            times.push_back({label, TDateTime(label->GetText(), TDateTime::DateTime)});
-        } catch (const EConvertError&) {
-            times.push_back({nullptr, TDateTime()});  // read, and refused, when asked for
+    times.assign(static_cast<size_t>(FolderFiles->Count()), TListedTime{});
+    ForEachHalf(times.size(), [&times](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            const auto* label = static_cast<const TLabel*>(FolderFiles->Objects(static_cast<int>(i)));
+            try {
+                times[i] = {label, TDateTime(label->GetText(), TDateTime::DateTime)};
+            } catch (const EConvertError&) {
+                times[i] = {nullptr, TDateTime()};  // read, and refused, when asked for
+            }
         }
-    }
+    });
 }
 
 }  // namespace
@@ -70,24 +62,30 @@ void ScanFolder(const String& folder)
 bool ListFolder(const String& folder)
 {
     FolderPath = folder;
-    String searchFolder = folder;
-    if (searchFolder.empty() || searchFolder.back() != '/') searchFolder += '/';
     FolderFiles->Clear();
     ListedTimes().clear();
 
-    TSearchRec entry;
-    if (FindFirst(searchFolder + "*.*", faAnyFile, entry) != 0) return false;
-    TListingCloser closer(entry);
-    DateLabels.clear();
-    do {
-        // Only regular files are images: a folder, pipe, socket, device or
-        // broken link of that name is left out.
-        if ((entry.Attr & (faDirectory | faSysFile)) != 0 || !IsImageName(entry.Name)) continue;
-        auto* label = new TLabel(Application);
-        DateLabels.push_back(label);
-        label->SetCaption(DateTimeToStr(FileTimeToLocalDateTime(entry.LastWriteTime)));
-        FolderFiles->AddObject(entry.Name, label);
-    } while (FindNext(entry) == 0);
+    std::vector<TSearchRec> entries;
+    if (!FindFiles(folder, IsImageName, entries)) return false;
+    // Only regular files are images: a folder, pipe, socket, device or broken
+    // link of that name is left out.
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const TSearchRec& entry) { return (entry.Attr & (faDirectory | faSysFile)) != 0; }),
+                  entries.end());
+    // A label with neither owner nor parent is plain data, so the labels are
+    // made on two threads and handed to Application here.
+    std::vector<TLabel*> labels(entries.size());
+    ForEachHalf(entries.size(), [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            labels[i] = new TLabel(nullptr);
+            labels[i]->SetCaption(DateTimeToStr(FileTimeToLocalDateTime(entries[i].LastWriteTime)));
+        }
+    });
+    DateLabels = labels;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Application->InsertComponent(labels[i]);
+        FolderFiles->AddObject(entries[i].Name, labels[i]);
+    }
     FolderFiles->Sort();
     ReadBackListedTimes();
     return true;

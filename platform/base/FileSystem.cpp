@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "base/Parallel.h"
 #include "base/SysUtils.h"
 
 bool FileExists(const String& fileName)
@@ -157,6 +158,31 @@ TDateTime FileTimeToLocalDateTime(const FILETIME& utc)
 
 namespace {
 
+// Fills rec's description of the entry `name` of the open folder: a link is
+// described by its target, a broken one by itself. False when the entry is
+// gone.
+bool Describe(int folder, const String& name, TSearchRec& rec)
+{
+    struct stat st;
+    // Relative to the open folder, so that its path is not looked up again.
+    if (fstatat(folder, name.c_str(), &st, 0) != 0 && fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    int attr = 0;
+    if (S_ISDIR(st.st_mode))
+        attr |= faDirectory;
+    else if (S_ISREG(st.st_mode))
+        attr |= faArchive;
+    else
+        attr |= faSysFile;
+    if (name[0] == '.' && name != "." && name != "..") attr |= faHidden;
+    if ((st.st_mode & S_IWUSR) == 0) attr |= faReadOnly;
+    rec.Name = name;
+    rec.Attr = attr;
+    rec.Size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+    rec.LastWriteTime = FromTimespec(st.st_mtim);
+    return true;
+}
+
 // Fills rec from the next entry that matches its mask and attributes.
 int FindMatchingFile(TSearchRec& rec)
 {
@@ -170,32 +196,21 @@ int FindMatchingFile(TSearchRec& rec)
         const bool dots = name == "." || name == "..";
         if (dots && (rec.ExcludeAttr & faDirectory)) continue;
         if (!matchAll && fnmatch(rec.Mask.c_str(), name.c_str(), 0) != 0) continue;
-
-        struct stat st;
-        // A link is described by its target; a broken one by itself. Relative
-        // to the open folder, so that its path is not looked up again.
-        if (fstatat(dirfd(dir), name.c_str(), &st, 0) != 0 &&
-            fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;  // gone since it was listed
-
-        int attr = 0;
-        if (S_ISDIR(st.st_mode))
-            attr |= faDirectory;
-        else if (S_ISREG(st.st_mode))
-            attr |= faArchive;
-        else
-            attr |= faSysFile;
-        if (name[0] == '.' && !dots) attr |= faHidden;
-        if ((st.st_mode & S_IWUSR) == 0) attr |= faReadOnly;
-        if (attr & rec.ExcludeAttr) continue;
-
-        rec.Name = name;
-        rec.Attr = attr;
-        rec.Size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
-        rec.LastWriteTime = FromTimespec(st.st_mtim);
+        TSearchRec found;
+        if (!Describe(dirfd(dir), name, found) || (found.Attr & rec.ExcludeAttr) != 0) continue;
+        rec.Name = found.Name;
+        rec.Attr = found.Attr;
+        rec.Size = found.Size;
+        rec.LastWriteTime = found.LastWriteTime;
         return 0;
     }
 }
+
+// Closes a folder on every way out of a listing.
+struct TDirCloser {
+    DIR* Dir;
+    ~TDirCloser() { closedir(Dir); }
+};
 
 }  // namespace
 
@@ -217,6 +232,31 @@ int FindNext(TSearchRec& rec)
 {
     if (rec.FindHandle == nullptr) return EBADF;
     return FindMatchingFile(rec);
+}
+
+bool FindFiles(const String& folder, const std::function<bool(const String& name)>& wanted,
+               std::vector<TSearchRec>& found)
+{
+    found.clear();
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return false;
+    const TDirCloser closer{dir};
+    std::vector<String> names;
+    while (const dirent* entry = readdir(dir)) {
+        const String name = entry->d_name;
+        if (name != "." && name != ".." && wanted(name)) names.push_back(name);
+    }
+
+    std::vector<TSearchRec> described(names.size());
+    std::vector<char> present(names.size(), 0);
+    ForEachHalf(names.size(), [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) present[i] = Describe(dirfd(dir), names[i], described[i]);
+    });
+
+    found.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        if (present[i]) found.push_back(std::move(described[i]));
+    return true;
 }
 
 void FindClose(TSearchRec& rec)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "base/DateTime.h"
 #include "base/Types.h"
 
@@ -69,6 +72,14 @@ struct TSearchRec {
 int FindFirst(const String& path, int attr, TSearchRec& rec);
 int FindNext(TSearchRec& rec);
 void FindClose(TSearchRec& rec);
+
+// The entries of a folder, but . and .., whose bare name `wanted` accepts,
+// described as FindNext describes them, in the order the folder lists
+// them; an entry gone before it is described is left out. The names are
+// read first, then described on two threads: in a large folder the
+// descriptions take most of the time. False when the folder cannot be listed.
+bool FindFiles(const String& folder, const std::function<bool(const String& name)>& wanted,
+               std::vector<TSearchRec>& found);
 
 // The full last-write time of an open file, as FileTimeToLocalDateTime gives
 // it; EStreamError when the handle cannot be queried.

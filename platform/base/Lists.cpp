@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/Exceptions.h"
+#include "base/Parallel.h"
 #include "base/SysUtils.h"
 
 namespace {
@@ -141,38 +142,60 @@ int TStringList::IndexOf(const String& s) const
 void TStringList::Sort()
 {
     if (Count() < 2) return;
-    std::vector<TTextSortKey> keys;
-    keys.reserve(FItems.size());
-    for (const Item& item : FItems) keys.push_back(AnsiTextSortKey(item.Text));
-    QuickSort(0, Count() - 1, keys);
+    std::vector<TTextSortKey> keys(FItems.size());
+    ForEachHalf(keys.size(), [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) keys[i] = AnsiTextSortKey(FItems[i].Text);
+    });
+    // The two sides of the first partition are sorted apart, so a long list
+    // sorts them at once, in the same order as one after the other.
+    constexpr int FewItems = 2048;
+    if (Count() < FewItems) {
+        QuickSort(0, Count() - 1, keys);
+        return;
+    }
+    int i, j;
+    Partition(0, Count() - 1, keys, i, j);
+    RunBoth(
+        [&] {
+            if (0 < j) QuickSort(0, j, keys);
+        },
+        [&] {
+            if (i < Count() - 1) QuickSort(i, Count() - 1, keys);
+        });
 }
 
-// Hoare partition around the middle item. P tracks where the pivot item
-// itself is, so that the scans always compare against the same text and stop
-// at it at the latest. The keys move with their items.
+// Hoare partition of [left, right] around the middle item: afterwards
+// [left, j] holds no item after it and [i, right] none before it. P tracks
+// where the pivot item itself is, so that the scans always compare against
+// the same text and stop at it at the latest. The keys move with their items.
+void TStringList::Partition(int left, int right, std::vector<TTextSortKey>& keys, int& i, int& j)
+{
+    i = left;
+    j = right;
+    int p = left + (right - left) / 2;
+    do {
+        while (keys[static_cast<size_t>(i)] < keys[static_cast<size_t>(p)]) ++i;
+        while (keys[static_cast<size_t>(p)] < keys[static_cast<size_t>(j)]) --j;
+        if (i <= j) {
+            if (i != j) {
+                std::swap(FItems[static_cast<size_t>(i)], FItems[static_cast<size_t>(j)]);
+                std::swap(keys[static_cast<size_t>(i)], keys[static_cast<size_t>(j)]);
+            }
+            if (p == i)
+                p = j;
+            else if (p == j)
+                p = i;
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+}
+
 void TStringList::QuickSort(int left, int right, std::vector<TTextSortKey>& keys)
 {
-    int i;
+    int i, j;
     do {
-        i = left;
-        int j = right;
-        int p = left + (right - left) / 2;
-        do {
-            while (keys[static_cast<size_t>(i)] < keys[static_cast<size_t>(p)]) ++i;
-            while (keys[static_cast<size_t>(p)] < keys[static_cast<size_t>(j)]) --j;
-            if (i <= j) {
-                if (i != j) {
-                    std::swap(FItems[static_cast<size_t>(i)], FItems[static_cast<size_t>(j)]);
-                    std::swap(keys[static_cast<size_t>(i)], keys[static_cast<size_t>(j)]);
-                }
-                if (p == i)
-                    p = j;
-                else if (p == j)
-                    p = i;
-                ++i;
-                --j;
-            }
-        } while (i <= j);
+        Partition(left, right, keys, i, j);
         if (left < j) QuickSort(left, j, keys);
         left = i;
     } while (i < right);

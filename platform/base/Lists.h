@@ -60,6 +60,7 @@ private:
         TObject* Object = nullptr;
     };
     void CheckIndex(int index) const;
+    void Partition(int left, int right, std::vector<TTextSortKey>& keys, int& i, int& j);
     void QuickSort(int left, int right, std::vector<TTextSortKey>& keys);
     std::vector<Item> FItems;
 };

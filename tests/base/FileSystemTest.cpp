@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "base/DateTime.h"
 #include "base/FileSystem.h"
+#include "base/SysUtils.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
@@ -269,6 +271,52 @@ TEST_F(FindFilesTest, MaskSelectsNames)
     std::vector<String> names;
     for (const auto& entry : List("*.png", faAnyFile)) names.push_back(entry.first);
     EXPECT_EQ(names, (std::vector<String>{"a.png", "broken.png", "link.png"}));
+}
+
+// All at once: the same entries with the same descriptions as a search,
+// without . and .., those the filter keeps; and so in a folder large enough
+// to be described on two threads, odd entries in both halves.
+TEST_F(FindFilesTest, AllAtOnceDescribesEachEntryAsTheSearchDoes)
+{
+    std::vector<TSearchRec> found;
+    ASSERT_TRUE(FindFiles(
+        Folder.Path(), [](const String&) { return true; }, found));
+    std::map<String, int> attrs;
+    for (const TSearchRec& rec : found) EXPECT_TRUE(attrs.emplace(rec.Name, rec.Attr).second) << rec.Name;
+    std::map<String, int> expected = List("*.*", faAnyFile);
+    expected.erase(".");
+    expected.erase("..");
+    EXPECT_EQ(attrs, expected);
+    for (const TSearchRec& rec : found) {
+        EXPECT_EQ(rec.Size, Records[rec.Name].Size) << rec.Name;
+        EXPECT_EQ(rec.LastWriteTime.Value, Records[rec.Name].LastWriteTime.Value) << rec.Name;
+    }
+
+    ASSERT_TRUE(FindFiles(
+        Folder.Path(), [](const String& name) { return ExtractFileExt(name) == ".png"; }, found));
+    std::set<String> names;
+    for (const TSearchRec& rec : found) names.insert(rec.Name);
+    EXPECT_EQ(names, (std::set<String>{"a.png", "link.png", "broken.png"}));
+
+    for (int i = 0; i < 3000; ++i) WriteFileBytes(Folder / ("many" + std::to_string(i)), "");
+    for (const char* name : {"many0", "many1500", "many2999"}) {
+        ASSERT_EQ(unlink((Folder / name).c_str()), 0);
+        ASSERT_EQ(mkdir((Folder / name).c_str(), 0755), 0);
+    }
+    ASSERT_TRUE(FindFiles(
+        Folder.Path(), [](const String& name) { return name.rfind("many", 0) == 0; }, found));
+    ASSERT_EQ(found.size(), 3000u);
+    int folders = 0;
+    for (const TSearchRec& rec : found) {
+        const bool folder = rec.Name == "many0" || rec.Name == "many1500" || rec.Name == "many2999";
+        EXPECT_EQ(rec.Attr, folder ? faDirectory : faArchive) << rec.Name;
+        folders += folder;
+    }
+    EXPECT_EQ(folders, 3);
+
+    EXPECT_FALSE(FindFiles(
+        Folder / "missing", [](const String&) { return true; }, found));
+    EXPECT_TRUE(found.empty());
 }
 
 TEST_F(FindFilesTest, NothingToListReportsFailure)

@@ -71,7 +71,7 @@ TEST(List, CapacityGivesRoomBack)
 
 TObject* Obj(int i)
 {
-    static TObject objects[64];
+    static TObject objects[6000];
     return &objects[i];
 }
 
@@ -91,15 +91,16 @@ TEST(StringList, SortMovesObjectsWithTheirTexts)
     for (int i = 0; i < 7; ++i) EXPECT_EQ(LowerCase(list[i]), folded[static_cast<size_t>(i)]);
 }
 
-// Many texts with repeats and case variants, in several shuffles: the result
-// is ordered and holds exactly the items it was given.
+// Many texts with repeats and case variants, in several shuffles, short
+// lists and lists long enough to be sorted on two threads: the result is
+// ordered and holds exactly the items it was given.
 TEST(StringList, SortOrdersAnyInput)
 {
     std::mt19937 random(7);
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 24; ++round) {
         TStringList list;
         std::multiset<std::pair<String, TObject*>> given;
-        const int count = 1 + static_cast<int>(random() % 60);
+        const int count = round < 20 ? 1 + static_cast<int>(random() % 60) : 2000 + static_cast<int>(random() % 4000);
         for (int i = 0; i < count; ++i) {
             String text;
             for (int n = static_cast<int>(random() % 3); n >= 0; --n) text += "aAbB\xff"[random() % 5];

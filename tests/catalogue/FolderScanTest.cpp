@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 
 #include "SyncTestSupport.h"
 #include "base/SysUtils.h"
@@ -226,6 +227,47 @@ TEST_F(FolderScanTest, SecondScanReplacesTheListAndKeepsTheFirstLabels)
     ASSERT_EQ(DateLabels.size(), 1u);
     EXPECT_EQ(std::find(first.begin(), first.end(), DateLabels[0]), first.end());
     for (TLabel* label : first) EXPECT_TRUE(OwnedByApplication(label));
+}
+
+// A folder large enough to be listed on two threads: each file keeps its own
+// time (a minute and a second apart, in name order), the entries that are
+// not images or not files are left out wherever they lie, and every label
+// belongs to Application.
+TEST_F(FolderScanTest, LargeFolderKeepsEachFilesOwnTime)
+{
+    const int count = 3000;
+    const time_t start = LocalTime(2021, 6, 1, 8, 0, 0);
+    auto nameOf = [](int i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%05d.png", i);
+        return String(name);
+    };
+    for (int i = 0; i < count; ++i) {
+        Touch(nameOf(i));
+        SetModified(PathOf(nameOf(i)), start + 61 * i);
+    }
+    for (int i : {0, 1499, 2999}) {
+        ASSERT_EQ(unlink(PathOf(nameOf(i)).c_str()), 0);
+        ASSERT_EQ(mkdir(PathOf(nameOf(i)).c_str(), 0700), 0);
+    }
+    Touch("notes.txt");
+
+    ScanFolder(Folder);
+
+    ASSERT_EQ(FolderFiles->Count(), count - 3);
+    ASSERT_EQ(DateLabels.size(), size_t(count - 3));
+    int listed = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i == 0 || i == 1499 || i == 2999) continue;
+        ASSERT_EQ(FolderFiles->Strings(listed), nameOf(i));
+        const int second = 8 * 3600 + 61 * i;
+        const TDateTime expected =
+            EncodeDateTime(2021, 6, 1 + second / 86400, second / 3600 % 24, second / 60 % 60, second % 60, 0);
+        EXPECT_EQ(ListedTime(listed).Val, expected.Val) << i;
+        ++listed;
+    }
+    EXPECT_TRUE(OwnedByApplication(static_cast<TLabel*>(FolderFiles->Objects(0))));
+    EXPECT_TRUE(OwnedByApplication(static_cast<TLabel*>(FolderFiles->Objects(count - 4))));
 }
 
 TEST_F(FolderScanTest, FolderWithOrWithoutTrailingSlash)
