@@ -148,33 +148,51 @@ key Return
 all_opened() { [ "$(sort "$work/opened" 2>/dev/null | tr '\n' ' ')" = "$uri/a%20b.png $uri/c.png " ]; }
 check "Return opens both selected images ($(tr '\n' ' ' <"$work/opened" 2>/dev/null))" wait_for all_opened
 
-# 4. A drag of the selection out of the window, into another program's.
-"$drop_target" "$work/dropped" >"$work/drop.out" 2>&1 &
-drop_pid=$!
-target="$(timeout 30 xdotool search --sync --onlyvisible --name '^drop target$' | head -1)"
-check "the drop target's window appears" test -n "$target"
+# 4. A drag of the selection out of the window, into another program's:
+# copied by default, moved with Shift held outside the window.
+# drag_out PANEL [KEY]: drags from the panel's picture to the drop target,
+# holding the key once the pointer has left the window; what was dropped
+# goes to $work/dropped.
+drag_out() {
+  rm -f "$work/dropped"
+  "$drop_target" "$work/dropped" >"$work/drop.out" 2>&1 &
+  drop_pid=$!
+  target="$(timeout 30 xdotool search --sync --onlyvisible --name '^drop target$' | head -1)"
+  check "the drop target's window appears" test -n "$target"
+  xdotool mousemove --window "$window" "$(panel_x "$1")" "$(panel_y "$1")" mousedown 1
+  sleep 0.3
+  for step in 10 20 40; do
+    xdotool mousemove --window "$window" "$(($(panel_x "$1") + step))" "$(panel_y "$1")"
+    sleep 0.2
+  done
+  xdotool mousemove 700 250
+  sleep 0.3
+  [ $# -gt 1 ] && xdotool keydown "$2"
+  for x in 760 800 810; do
+    xdotool mousemove "$x" 250
+    sleep 0.3
+  done
+  import -window root "$shots/hand-off-drag.png"
+  xdotool mouseup 1
+  [ $# -gt 1 ] && xdotool keyup "$2"
+  wait_for dropped
+  kill "$drop_pid" 2>/dev/null
+  wait "$drop_pid" 2>/dev/null
+}
+dropped() { [ -s "$work/dropped" ]; }
 click_panel 4
 click_panel 5 ctrl
-xdotool mousemove --window "$window" "$(panel_x 4)" "$(panel_y 4)" mousedown 1
-sleep 0.3
-for step in 10 20 40; do
-  xdotool mousemove --window "$window" "$(($(panel_x 4) + step))" "$(panel_y 4)"
-  sleep 0.2
-done
-for x in 700 760 800 810; do
-  xdotool mousemove "$x" 250
-  sleep 0.3
-done
-import -window root "$shots/hand-off-drag.png"
-xdotool mouseup 1
-dropped() { [ -s "$work/dropped" ]; }
-wait_for dropped
+drag_out 4
 printf 'copy\n%s\r\n%s\r\n' "$uri/e.png" "$uri/f.png" >"$work/dropped.expected"
 check "the other window receives both files, to copy ($(tr '\r\n' '  ' <"$work/dropped" 2>/dev/null))" \
   cmp -s "$work/dropped" "$work/dropped.expected"
-kill "$drop_pid" 2>/dev/null
-wait "$drop_pid" 2>/dev/null
-check "the images stay in the folder" test -f "$folder/e.png" -a -f "$folder/f.png"
+xdotool windowfocus --sync "$window"
+drag_out 5 shift
+printf 'move\n%s\r\n%s\r\n' "$uri/e.png" "$uri/f.png" >"$work/dropped.expected"
+check "with Shift, the other window is asked to move them ($(tr '\r\n' '  ' <"$work/dropped" 2>/dev/null))" \
+  cmp -s "$work/dropped" "$work/dropped.expected"
+check "the images stay in the folder: moving is the receiver's part" test -f "$folder/e.png" -a -f "$folder/f.png"
+xdotool windowfocus --sync "$window"
 
 # 5. Delete asks once and moves the two selected images to the trash.
 trash="$XDG_DATA_HOME/Trash"
