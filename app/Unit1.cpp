@@ -15,6 +15,7 @@
 #include "widgets/Application.h"
 #include "widgets/ComCtrls.h"
 #include "widgets/Desktop.h"
+#include "widgets/Drag.h"
 #include "widgets/ExtCtrls.h"
 #include "widgets/Menus.h"
 #include "widgets/StdCtrls.h"
@@ -51,19 +52,29 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     FolderFiles = new TStringList;
     PanelList = new TList;
     CacheValid = FileExists(CacheFileName) && FileSizeByName(CacheFileName) != 0;
+    SetDesktopDragHandler([this](TControl* source) { return DesktopDragFiles(source); });
 }
 
-TForm1::~TForm1() { delete PanelList; }
+TForm1::~TForm1()
+{
+    SetDesktopDragHandler(nullptr);
+    delete PanelList;
+}
 
 // The window as designed: File > Load, the window's position, caption, font
 // and menu bar, the panel that fills the client area. The menu is complete
-// before the client size is set, which leaves room for the menu bar.
+// before the client size is set, which leaves room for the menu bar. Below
+// Load, the commands on the selected images, with their keys.
 void TForm1::CreateComponents()
 {
     Panel1 = new TPanel(this);
     MainMenu1 = new TMainMenu(this);
     File1 = new TMenuItem(this);
     Load1 = new TMenuItem(this);
+    Open1 = new TMenuItem(this);
+    Copy1 = new TMenuItem(this);
+    SelectAll1 = new TMenuItem(this);
+    MoveToTrash1 = new TMenuItem(this);
 
     MainMenu1->SetName("MainMenu1");
     File1->SetName("File1");
@@ -74,6 +85,25 @@ void TForm1::CreateComponents()
     Load1->SetCaption("Load");
     Load1->OnClick = [this](TObject* sender) { Load1Click(sender); };
     File1->Add(Load1);
+    const struct {
+        TMenuItem* Item;
+        const char* Name;
+        const char* Caption;
+        TShortCut Keys;
+        void (TForm1::*Command)(TObject*);
+    } commands[] = {
+        {Open1, "Open1", "Open", ShortCut(VK_RETURN, {}), &TForm1::Open1Click},
+        {Copy1, "Copy1", "Copy", ShortCut('C', {ssCtrl}), &TForm1::Copy1Click},
+        {SelectAll1, "SelectAll1", "Select All", ShortCut('A', {ssCtrl}), &TForm1::SelectAll1Click},
+        {MoveToTrash1, "MoveToTrash1", "Move to Trash", ShortCut(VK_DELETE, {}), &TForm1::MoveToTrash1Click},
+    };
+    for (const auto& command : commands) {
+        command.Item->SetName(command.Name);
+        command.Item->SetCaption(command.Caption);
+        command.Item->SetShortCut(command.Keys);
+        command.Item->OnClick = [this, click = command.Command](TObject* sender) { (this->*click)(sender); };
+        File1->Add(command.Item);
+    }
 
     SetName("Form1");
     SetLeft(221);
@@ -90,6 +120,7 @@ void TForm1::CreateComponents()
     SetClientWidth(407);
     SetClientHeight(252);
     OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+    OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
 
     Panel1->SetName("Panel1");
     Panel1->SetParent(this);
@@ -147,6 +178,8 @@ void TForm1::RunLoad()
 {
     const int load = ++FLoadsStarted;
     AbortLoad = false;
+    // The places of a new grid.
+    FSelection.Reset();
     const String folder = ShownFolder();
     std::vector<TInfoList*> damaged;
     bool complete;
@@ -184,6 +217,10 @@ TThumbPanelEx* TForm1::NewPanel(int place)
     panel->OnDblClick = [folder = FolderPath](TObject* sender) {
         OpenDocument(IncludeTrailingPathDelimiter(folder) + static_cast<TThumbPanelEx*>(sender)->ImageFileName());
     };
+    panel->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+        PanelMouseDown(sender, button, shift, x, y);
+    };
+    panel->OnClick = [this](TObject* sender) { PanelClick(sender); };
     return panel;
 }
 

@@ -3,9 +3,11 @@
 #include <functional>
 #include <vector>
 
+#include "app/Selection.h"
 #include "base/Types.h"
 #include "widgets/Forms.h"
 
+class TControl;
 class TList;
 class TMainMenu;
 class TMenuItem;
@@ -15,7 +17,9 @@ class TThumbPanelEx;
 struct TInfoList;
 
 // The main window: the File menu with its Load command over a client area
-// that scrolls through the thumbnail grid. Its constructor opens the
+// that scrolls through the thumbnail grid. The grid's panels are selected
+// with the mouse and the keys, and the selected images are handed on to the
+// desktop: opened, copied to the clipboard, dragged out, moved to the trash. Its constructor opens the
 // catalogue (cache.dat in the folder shown, or in the user's cache when the
 // folder is read-only); closing it releases the catalogue.
 class TForm1 : public TForm {
@@ -27,6 +31,10 @@ public:
     TMainMenu* MainMenu1 = nullptr;
     TMenuItem* File1 = nullptr;
     TMenuItem* Load1 = nullptr;
+    TMenuItem* Open1 = nullptr;
+    TMenuItem* Copy1 = nullptr;
+    TMenuItem* SelectAll1 = nullptr;
+    TMenuItem* MoveToTrash1 = nullptr;
     // cache.dat existed at start-up and was not empty; fixed for the run.
     bool CacheValid = false;
     // The thumbnail panels of the last load; the window owns the panels.
@@ -38,6 +46,16 @@ public:
     void File1Click(TObject* sender);
     void FormCloseQuery(TObject* sender, bool& canClose);
     void Load1Click(TObject* sender);
+    // The selection (SelectionInput.cpp).
+    void PanelMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void PanelClick(TObject* sender);
+    void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);
+    void SelectAll1Click(TObject* sender);
+    // The hand-offs to the desktop (FileHandOff.cpp, Trash.cpp): the
+    // selected images, or the current one while none is selected.
+    void Open1Click(TObject* sender);
+    void Copy1Click(TObject* sender);
+    void MoveToTrash1Click(TObject* sender);
     // Shows the window and loads its folder at once, as File > Load does;
     // the File menu stops it, and its errors are reported as a menu
     // command's are.
@@ -61,6 +79,25 @@ private:
     bool Current(int load) const;
     void EndLoad();
 
+    // The selection changed by change: the panels whose marks changed are
+    // painted again, and the current one is scrolled into view.
+    void ChangeSelection(const std::function<void()>& change);
+    // Shows a panel's selection and focus marks.
+    void MarkPanel(int place);
+    void ScrollIntoView(int place);
+    // The place of a panel of PanelList; -1 for another control.
+    int PlaceOf(TObject* panel) const;
+    // The selected places, or the current one while none is selected.
+    std::vector<int> ChosenPlaces();
+    String PathOfPlace(int place) const;
+    std::vector<String> PathsOf(const std::vector<int>& places) const;
+    // The files a drag of source hands to the desktop: the selection when
+    // source is on a selected panel, else that panel's file.
+    std::vector<String> DesktopDragFiles(TControl* source);
+    // The panels of the places, and their records, go; the panels after
+    // them close up.
+    void RemovePlaces(const std::vector<int>& places);
+
     // Loads run inside each other's message pumps. The records a load drops
     // are freed, and a close's release is performed, only once the
     // outermost load returns; until then a suspended load may still use them.
@@ -72,6 +109,11 @@ private:
     bool FClosed = false;
     // The folder of a catalogue kept for this run only; empty otherwise.
     String FRunFolder;
+    // The selected places of PanelList.
+    TGridSelection FSelection;
+    // A plain press on a panel that was selected already: the release
+    // selects it alone, unless it began a drag of the selection.
+    int FPlainPress = -1;
 };
 
 extern TForm1* Form1;

@@ -25,6 +25,10 @@ int main(int argc, char** argv)
         if (ParamCount() > 0) Form1->ShowAndLoad();
         // A close during that load has ended the program already.
         if (!Application->Terminated()) Application->Run();
+        // The window goes now, while all of Qt is still there: at exit, Qt's
+        // own objects made during the run (those of a message box that was
+        // shown, for one) are gone before the application object.
+        Application->DestroyComponents();
     } catch (const Exception& e) {
         // A program that could not start reports it to whoever started it.
         std::cerr << "thumbview: " << e.Message() << '\n';

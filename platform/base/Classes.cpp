@@ -51,15 +51,20 @@ TComponent::TComponent(TComponent* owner)
 
 TComponent::~TComponent()
 {
-    // Last first; each is taken off the list before it goes, so its own
-    // destructor does not come back to this list.
+    DestroyComponents();
+    if (FOwner != nullptr) FOwner->RemoveComponent(this);
+}
+
+// Each is taken off the list before it goes, so its own destructor does not
+// come back to this list.
+void TComponent::DestroyComponents()
+{
     while (!FComponents.empty()) {
         TComponent* component = FComponents.back();
         FComponents.pop_back();
         component->FOwner = nullptr;
         delete component;
     }
-    if (FOwner != nullptr) FOwner->RemoveComponent(this);
 }
 
 TComponent* TComponent::Components(int index) const

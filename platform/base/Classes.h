@@ -42,6 +42,8 @@ public:
 
     void InsertComponent(TComponent* component);
     void RemoveComponent(TComponent* component);
+    // Destroys the components it owns, last first.
+    void DestroyComponents();
 
 private:
     TComponent* FOwner = nullptr;

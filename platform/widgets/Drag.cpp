@@ -1,10 +1,17 @@
 #include "widgets/Drag.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QDrag>
+#include <QMimeData>
+#include <QPointer>
 #include <QWidget>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <utility>
+
+#include "base/SysUtils.h"
 
 #include "widgets/Capture.h"
 #include "widgets/ControlWidget.h"
@@ -43,6 +50,10 @@ struct TDragSession {
 // leaves them a session to look at.
 std::shared_ptr<TDragSession> Current;
 
+TDesktopDragEvent DesktopDragHandler;
+
+void DragDone(bool drop);
+
 // The control under the point: a windowed one, or a graphic control on it.
 TControl* ControlAt(TPoint screen)
 {
@@ -63,8 +74,39 @@ bool AskTarget(TDragSession& drag, TDragState state)
     return accept;
 }
 
-void DragTo(const std::shared_ptr<TDragSession>& drag, TPoint screen)
+// The window that a control is shown in: its own, or its parent's for a
+// graphic control.
+QWidget* WindowOf(TControl* control)
 {
+    while (control != nullptr && !control->HasWindow()) control = control->Parent();
+    return control != nullptr ? TWidgetAccess::Widget(control) : nullptr;
+}
+
+// Past the program's windows with the left button held: the drag ends here
+// and the desktop's drag of the source's files begins, when there are files.
+bool HandToDesktop(const std::shared_ptr<TDragSession>& drag, TPoint screen, WPARAM keys)
+{
+    if (!DesktopDragHandler || drag->Source == nullptr || (keys & MK_LBUTTON) == 0) return false;
+    if (QApplication::widgetAt(screen.X, screen.Y) != nullptr) return false;
+    const std::vector<String> files = DesktopDragHandler(drag->Source);
+    if (drag->Over || files.empty()) return false;
+    const QPointer<QWidget> window = WindowOf(drag->Source);
+    DragDone(false);
+    if (window == nullptr) return true;
+    QByteArray uriList;
+    for (const String& file : files) uriList += QByteArray::fromStdString(FileUri(file)) + "\r\n";
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/uri-list"), uriList);
+    // Owned by the window; Qt deletes it once the drop is done.
+    auto* desktopDrag = new QDrag(window);
+    desktopDrag->setMimeData(data);
+    desktopDrag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    return true;
+}
+
+void DragTo(const std::shared_ptr<TDragSession>& drag, TPoint screen, WPARAM keys)
+{
+    if (HandToDesktop(drag, screen, keys)) return;
     TControl* target = ControlAt(screen);
     if (target != drag->Target) {
         AskTarget(*drag, dsDragLeave);
@@ -123,7 +165,7 @@ void DragWndProc(TMessage& message)
             if (std::abs(p.X - drag->Start.X) < DragThreshold && std::abs(p.Y - drag->Start.Y) < DragThreshold) return;
             drag->Active = true;
         }
-        DragTo(drag, p);
+        DragTo(drag, p, message.WParam);
         break;
     }
     case WM_LBUTTONUP: DragDone(true); break;
@@ -160,7 +202,9 @@ void TControl::BeginDrag(bool immediate)
     Current = drag;
     drag->CaptureWnd = AllocateHWnd(DragWndProc);
     SetCapture(drag->CaptureWnd);
-    if (immediate) DragTo(drag, drag->Start);
+    if (immediate) DragTo(drag, drag->Start, 0);
 }
+
+void SetDesktopDragHandler(TDesktopDragEvent handler) { DesktopDragHandler = std::move(handler); }
 
 bool TControl::Dragging() const { return Current != nullptr && Current->Source == this; }

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
+#include "base/Types.h"
+
+class TControl;
+
 // The drag machinery behind TControl::BeginDrag and TControl::Dragging, which
 // are defined with it, in Drag.cpp: it lies above the controls.
 //
@@ -19,3 +26,13 @@
 // How far, in pixels along either axis, the mouse travels before a drag that
 // was not begun at once starts.
 constexpr int DragThreshold = 5;
+
+// A drag with the left button held whose pointer leaves the program's
+// windows is handed to the desktop when this handler gives files (absolute
+// paths) for its source: the drag in the window ends as a cancelled one
+// (the source hears EndDrag with no target), and a drag of the desktop
+// carries the files as text/uri-list to whatever program takes the drop,
+// copied, or moved when Shift is held. Without a handler, or without files,
+// the drag stays with the window. Null takes the handler away.
+using TDesktopDragEvent = std::function<std::vector<String>(TControl* source)>;
+void SetDesktopDragHandler(TDesktopDragEvent handler);

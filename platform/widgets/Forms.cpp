@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -12,7 +13,33 @@
 
 #include "widgets/Application.h"
 #include "widgets/ControlWidget.h"
+#include "widgets/KeyCodes.h"
 #include "widgets/Menus.h"
+
+// KeyDown is protected.
+struct TFormAccess {
+    static void KeyDown(TForm* form, WORD& key, TShiftState shift) { form->KeyDown(key, shift); }
+};
+
+namespace {
+
+// Gives a key to the form; true when the form was done with it.
+bool FormKeyDown(TForm* form, QKeyEvent* event)
+{
+    WORD key = 0;
+    if (!VirtualKeyOf(event->key(), key)) return false;
+    TShiftState shift;
+    const Qt::KeyboardModifiers keys = event->modifiers();
+    if (keys & Qt::ShiftModifier) shift << ssShift;
+    if (keys & Qt::AltModifier) shift << ssAlt;
+    if (keys & Qt::ControlModifier) shift << ssCtrl;
+    Application->CallHandler(form, [&] { TFormAccess::KeyDown(form, key, shift); });
+    if (key != 0) return false;
+    event->accept();
+    return true;
+}
+
+}  // namespace
 
 // The frame of a form: the menu bar above a scroll area whose widget is the
 // client area.
@@ -69,6 +96,12 @@ protected:
     void resizeEvent(QResizeEvent*) override { Moved(); }
     void moveEvent(QMoveEvent*) override { Moved(); }
 
+    // Keys come here when nothing in the window holds the focus.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!FormKeyDown(FForm, event)) QWidget::keyPressEvent(event);
+    }
+
 private:
     class TClientScrollArea : public QScrollArea {
     public:
@@ -79,6 +112,13 @@ private:
         {
             QScrollArea::resizeEvent(event);
             FForm->ApplyScrollRange();
+        }
+
+        // The scroll area holds the focus; it scrolls by the keys the form
+        // leaves alone.
+        void keyPressEvent(QKeyEvent* event) override
+        {
+            if (!FormKeyDown(FForm, event)) QScrollArea::keyPressEvent(event);
         }
 
     private:
@@ -258,6 +298,11 @@ void TForm::Resize() { ApplyScrollRange(); }
 void TForm::TextChanged()
 {
     if (FWindow != nullptr) FWindow->setWindowTitle(QString::fromStdString(Caption()));
+}
+
+void TForm::KeyDown(WORD& key, TShiftState shift)
+{
+    if (OnKeyDown) OnKeyDown(this, key, shift);
 }
 
 void TForm::ControlInserted(TControl* control)

@@ -5,6 +5,7 @@
 
 #include "base/Classes.h"
 #include "widgets/Controls.h"
+#include "widgets/Keys.h"
 
 class QScrollArea;
 class TMainMenu;
@@ -59,10 +60,14 @@ private:
 };
 
 using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
+using TKeyEvent = std::function<void(TObject* sender, WORD& key, TShiftState shift)>;
 
 // A top-level window with an optional menu bar above a client area that
 // scrolls: controls placed below or right of it bring up the scroll bars,
-// and the mouse wheel scrolls. Left and Top place the window's frame,
+// and the mouse wheel scrolls. A key pressed while the window is active goes
+// first to its menu commands' short cuts, then to KeyDown; the keys that
+// KeyDown leaves alone scroll the client area (arrows, pages, Home, End).
+// Left and Top place the window's frame,
 // Width and Height are the size of its inside (menu bar and client area).
 // A new form is hidden.
 class TForm : public TWinControl {
@@ -93,6 +98,7 @@ public:
     virtual bool CloseQuery();
 
     TCloseQueryEvent OnCloseQuery;
+    TKeyEvent OnKeyDown;
 
 protected:
     QWidget* CreateWidget() override;
@@ -105,11 +111,14 @@ protected:
     void ControlInserted(TControl* control) override;
     void Resize() override;
     void TextChanged() override;
+    // Fires OnKeyDown; a key set to 0 is done with.
+    virtual void KeyDown(WORD& key, TShiftState shift);
 
 private:
     friend class TControlScrollBar;
     friend class TMainMenu;
     friend class TFormWindow;
+    friend struct TFormAccess;
 
     // Measures the extent of the controls anew, then applies it.
     void UpdateScrollRange();

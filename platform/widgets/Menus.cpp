@@ -1,11 +1,22 @@
 #include "widgets/Menus.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
 #include "base/Exceptions.h"
 #include "widgets/Application.h"
+#include "widgets/KeyCodes.h"
+
+TShortCut ShortCut(WORD key, TShiftState shift)
+{
+    TShortCut shortCut = key;
+    if (shift.Contains(ssShift)) shortCut |= scShift;
+    if (shift.Contains(ssCtrl)) shortCut |= scCtrl;
+    if (shift.Contains(ssAlt)) shortCut |= scAlt;
+    return shortCut;
+}
 
 // ---------------------------------------------------------------- TMenuItem
 
@@ -34,6 +45,21 @@ void TMenuItem::SetEnabled(bool enabled)
 {
     FEnabled = enabled;
     FAction->setEnabled(enabled);
+}
+
+void TMenuItem::SetShortCut(TShortCut shortCut)
+{
+    FShortCut = shortCut;
+    const int key = QtKeyOf(static_cast<WORD>(shortCut & 0xFF));
+    if (key == 0) {
+        FAction->setShortcut(QKeySequence());
+        return;
+    }
+    int modifiers = 0;
+    if (shortCut & scShift) modifiers |= Qt::SHIFT;
+    if (shortCut & scCtrl) modifiers |= Qt::CTRL;
+    if (shortCut & scAlt) modifiers |= Qt::ALT;
+    FAction->setShortcut(QKeySequence(modifiers | key));
 }
 
 QWidget* TMenuItem::DropDown()

@@ -5,12 +5,17 @@
 #include "base/Classes.h"
 #include "base/Types.h"
 #include "graphics/GraphicsObjects.h"
+#include "widgets/Controls.h"
+#include "widgets/Keys.h"
 
 class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
 class TForm;
+
+// The short cut of key with the modifiers of shift (ssShift, ssCtrl, ssAlt).
+TShortCut ShortCut(WORD key, TShiftState shift);
 
 // A menu command, or a drop-down when it has items of its own. OnClick runs
 // when the command is chosen, and for an item with items when its drop-down
@@ -24,6 +29,10 @@ public:
     void SetCaption(const String& caption);
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool enabled);
+    // The key that runs the command while its form is active, without
+    // opening the menu; the menu shows it beside the caption. 0 for none.
+    TShortCut ShortCut() const { return FShortCut; }
+    void SetShortCut(TShortCut shortCut);
 
     // Appends item to this item's drop-down.
     void Add(TMenuItem* item);
@@ -45,6 +54,7 @@ private:
 
     String FCaption;
     bool FEnabled = true;
+    TShortCut FShortCut = 0;
     TMenuItem* FParent = nullptr;
     std::vector<TMenuItem*> FItems;
     QAction* FAction = nullptr;
@@ -62,6 +72,9 @@ public:
 
 private:
     friend class TForm;
+
+    // The short cut of key with the modifiers of shift (ssShift, ssCtrl, ssAlt).
+    TShortCut ShortCut(WORD key, TShiftState shift);
     friend struct TMenuAccess;
 
     QMenuBar* FMenuBar;

@@ -1,10 +1,12 @@
 #include "widgets/Simulate.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWheelEvent>
@@ -12,7 +14,12 @@
 #include "base/Exceptions.h"
 #include "widgets/ControlWidget.h"
 #include "widgets/Forms.h"
+#include "widgets/KeyCodes.h"
 #include "widgets/Menus.h"
+
+// Qt's own test library offers a key to the short cuts through this.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 // Reaches the Qt side of menu items.
 struct TMenuAccess {
@@ -165,6 +172,33 @@ void SimulateEscapeKey(TControl* control)
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(target, &release);
+}
+
+void SimulateKey(TControl* control, WORD key, TShiftState shift)
+{
+    const int qtKey = QtKeyOf(key);
+    if (qtKey == 0) throw EInvalidOperation("The key is not one the program knows.");
+    int x = 0, y = 0;
+    QWidget* window = TWidgetAccess::Widget(Windowed(control, x, y))->window();
+    QApplication::setActiveWindow(window);
+    QWidget* target = window->focusWidget() != nullptr ? window->focusWidget() : window;
+    const Qt::KeyboardModifiers keys = QtModifiers(shift);
+    QKeyEvent press(QEvent::KeyPress, qtKey, keys);
+    if (!qt_sendShortcutOverrideEvent(target, press.timestamp(), qtKey, keys, QString(), false, 1))
+        QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, keys);
+    QApplication::sendEvent(target, &release);
+}
+
+String SimulateAnswerBox(bool yes)
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) throw EInvalidOperation("No message box is open.");
+    QAbstractButton* button = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
+    if (button == nullptr) throw EInvalidOperation("The message box has no such button.");
+    const String text = box->text().toStdString();
+    button->click();
+    return text;
 }
 
 void SimulateOpenMenu(TMenuItem* item)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/Controls.h"
+#include "widgets/Keys.h"
 
 class TForm;
 class TMenuItem;
@@ -24,6 +25,14 @@ void SimulateWheel(TControl* control, int x, int y, int delta);
 
 // Presses and releases Escape in the control's window.
 void SimulateEscapeKey(TControl* control);
+// Presses and releases key with the modifiers of shift in the active
+// window, as the keyboard does: the menus' short cuts first, then the
+// widget that holds the focus. The control's form becomes the active window.
+void SimulateKey(TControl* control, WORD key, TShiftState shift);
+
+// Answers the modal message box that is open now with its Yes (or No)
+// button and returns the box's text; EInvalidOperation when none is open.
+String SimulateAnswerBox(bool yes);
 
 // Clicks a top-level item in the menu bar of its form, which opens its
 // drop-down.

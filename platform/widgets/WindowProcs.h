@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "widgets/Keys.h"
 #include "widgets/WindowHandle.h"
 
 // Window procedures and messages, as the operating system's calls know them:
@@ -44,8 +45,6 @@ constexpr WPARAM MK_RBUTTON = 0x0002;
 constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr WPARAM MK_MBUTTON = 0x0010;
-
-constexpr WPARAM VK_ESCAPE = 0x1B;
 
 constexpr int GWL_WNDPROC = -4;
 

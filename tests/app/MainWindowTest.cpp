@@ -95,9 +95,25 @@ TEST_F(MainWindowTest, WindowHasTheDesignedLayout)
     ASSERT_EQ(Window->MainMenu1->Items()->Count(), 1);
     EXPECT_EQ(Window->MainMenu1->Items()->Items(0), Window->File1);
     EXPECT_EQ(Window->File1->Caption(), "File");
-    ASSERT_EQ(Window->File1->Count(), 1);
-    EXPECT_EQ(Window->File1->Items(0), Window->Load1);
-    EXPECT_EQ(Window->Load1->Caption(), "Load");
+    // Load first, then the commands on the selected images with their keys.
+    const struct {
+        TMenuItem* Item;
+        const char* Caption;
+        TShortCut Keys;
+    } items[] = {
+        {Window->Load1, "Load", 0},
+        {Window->Open1, "Open", VK_RETURN},
+        {Window->Copy1, "Copy", scCtrl | 'C'},
+        {Window->SelectAll1, "Select All", scCtrl | 'A'},
+        {Window->MoveToTrash1, "Move to Trash", VK_DELETE},
+    };
+    ASSERT_EQ(Window->File1->Count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(items[i].Caption);
+        EXPECT_EQ(Window->File1->Items(i), items[i].Item);
+        EXPECT_EQ(items[i].Item->Caption(), items[i].Caption);
+        EXPECT_EQ(items[i].Item->ShortCut(), items[i].Keys);
+    }
 }
 
 TEST_F(MainWindowTest, OpeningTheFileMenuAsksALoadToStop)

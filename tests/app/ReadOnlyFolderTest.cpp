@@ -6,11 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "PumpHook.h"
 #include "WindowTestSupport.h"
 #include "base/Lists.h"
 #include "base/SysUtils.h"
+#include "controls/ThumbPanelEx.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
+#include "tests/support/FileBytes.h"
+#include "widgets/Keys.h"
+#include "widgets/Simulate.h"
 
 namespace {
 
@@ -136,6 +141,42 @@ TEST_F(ReadOnlyFolderTest, CatalogueHeldByAnotherWindowIsStillAnError)
     setenv("XDG_CACHE_HOME", (Folder / "xdg").c_str(), 1);
     Open();
     EXPECT_THROW(TForm1 second(Application), EFOpenError);
+}
+
+// The file cannot leave the folder: the error names it, and nothing moves,
+// neither in the folder nor in the grid or the catalogue.
+TEST_F(ReadOnlyFolderTest, FileThatCannotGoToTheTrashIsNamedAndLeftAlone)
+{
+    SaveVariable("XDG_DATA_HOME");
+    ASSERT_EQ(mkdir((Folder / "home").c_str(), 0755), 0);
+    setenv("HOME", (Folder / "home").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (Folder / "xdg").c_str(), 1);
+    setenv("XDG_DATA_HOME", (Folder / "home/data").c_str(), 1);
+    Start();
+    Window->Load1Click(Window);
+    ASSERT_EQ(Window->PanelList->Count(), 3);
+    const TBytes catalogue = ReadFileBytes<TBytes>(CacheFileName);
+    auto* panel = static_cast<TThumbPanelEx*>(Window->PanelList->Items(1));
+    SimulateMouseDown(panel->image, mbLeft, {}, 3, 3);
+    SimulateMouseUp(panel->image, mbLeft, {ssLeft}, 3, 3);
+    String question;
+    TPumpHook answer([&] {
+        try {
+            question = SimulateAnswerBox(true);
+            return true;
+        } catch (const EInvalidOperation&) {
+            return false;
+        }
+    });
+    SimulateKey(Window, VK_DELETE, {});
+    EXPECT_EQ(question, "Move b.bmp to the trash?");
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("Cannot move " + Pics() + "/b.bmp to the trash"), String::npos) << Errors[0];
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) EXPECT_TRUE(FileExists(Pics() + "/" + name)) << name;
+    EXPECT_EQ(Window->PanelList->Count(), 3);
+    EXPECT_EQ(ReadFileBytes<TBytes>(CacheFileName), catalogue);
+    EXPECT_FALSE(FileExists(Folder / "home/data/Trash/files/b.bmp"));
+    EXPECT_FALSE(FileExists(Folder / "home/data/Trash/info/b.bmp.trashinfo"));
 }
 
 }  // namespace
