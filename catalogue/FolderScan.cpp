@@ -4,6 +4,7 @@
 #include "base/FileSystem.h"
 #include "base/SysUtils.h"
 #include "catalogue/CacheFile.h"
+#include "catalogue/ViewerFormats.h"
 #include "widgets/Application.h"
 #include "widgets/StdCtrls.h"
 
@@ -12,12 +13,6 @@ TStringList* FolderFiles = nullptr;
 std::vector<TLabel*> DateLabels;
 
 namespace {
-
-bool IsImageName(const String& name)
-{
-    const String key = "*" + UpperCase(ExtractFileExt(name)) + ";";
-    return String("*.BMP;*.JPG;*.JPEG;*.PNG;*.EMF;").find(key) != String::npos;
-}
 
 // Ends a listing on every way out of the scan.
 class TListingCloser {
@@ -82,7 +77,7 @@ bool ListFolder(const String& folder)
     do {
         // Only regular files are images: a folder, pipe, socket, device or
         // broken link of that name is left out.
-        if ((entry.Attr & (faDirectory | faSysFile)) != 0 || !IsImageName(entry.Name)) continue;
+        if ((entry.Attr & (faDirectory | faSysFile)) != 0 || !ViewerFormat(entry.Name)) continue;
         auto* label = new TLabel(Application);
         DateLabels.push_back(label);
         label->SetCaption(DateTimeToStr(FileTimeToLocalDateTime(entry.LastWriteTime)));
