@@ -11,6 +11,7 @@
 #include "catalogue/ThumbnailMaker.h"
 #include "graphics/Jpeg.h"
 #include "tests/support/AreaReduction.h"
+#include "tests/support/ImageFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -55,6 +56,13 @@ const TQualityCase QualityCases[] = {
     {"photo.heic", 1024, 768, 3, [](auto& p, auto& s) { return WriteHeif(p, s, heif_compression_HEVC), Same(s); }},
     {"photo.avif", 768, 1024, 3, [](auto& p, auto& s) { return WriteHeif(p, s, heif_compression_AV1), Same(s); }},
     {"alpha.avif", 640, 480, 4, [](auto& p, auto& s) { return WriteHeif(p, s, heif_compression_AV1), Same(s); }},
+    // A camera's preview JPEG in a DNG, stored a quarter to the left.
+    {"IMG_0001.DNG", 1200, 800, 3,
+     [](auto& p, auto& s) {
+         const TRgbPicture stored = TurnedLeft(s);
+         WriteDng(p, JpegFileBytes(BitmapOf(stored).get()), stored.Width, stored.Height, 6);
+         return Same(s);
+     }},
     {"photo.jxl", 1000, 750, 3, [](auto& p, auto& s) { return WriteJxl(p, s), Same(s); }},
     {"alpha.JXL", 600, 800, 4, [](auto& p, auto& s) { return WriteJxl(p, s), Same(s); }},
 };

@@ -71,6 +71,19 @@ inline std::unique_ptr<TBitmap> BitmapOf(const TRgbPicture& picture)
     return bitmap;
 }
 
+// A 24-bit bitmap as red, green, blue bytes.
+inline TRgbPicture PictureOf(const TBitmap& bitmap)
+{
+    TRgbPicture picture{bitmap.Width(), bitmap.Height(), 3,
+                        std::vector<uint8_t>(size_t(bitmap.Width()) * bitmap.Height() * 3)};
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const auto* row = static_cast<const uint8_t*>(bitmap.ScanLine(y));
+        for (int x = 0; x < bitmap.Width(); ++x)
+            for (int c = 0; c < 3; ++c) picture.At(x, y)[c] = row[3 * x + 2 - c];
+    }
+    return picture;
+}
+
 // The picture turned a quarter to the left: what a camera stores for a
 // picture that EXIF orientation 6 (a quarter to the right) stands upright.
 inline TRgbPicture TurnedLeft(const TRgbPicture& upright)
@@ -296,4 +309,72 @@ inline void WriteJxl(const std::string& path, const TRgbPicture& picture)
     JxlEncoderDestroy(encoder);
     if (status != JXL_ENC_SUCCESS) throw std::runtime_error("libjxl could not encode");
     WriteBytes(path, bytes.data(), size_t(next - bytes.data()));
+}
+
+// A DNG as a camera writes one, reduced to what a raw reader looks for: a
+// preview JPEG in the first IFD (with the Orientation tag) and a 64 x 64
+// 16-bit CFA raw picture of flat grey in a sub-IFD.
+inline void WriteDng(const std::string& path, const std::vector<uint8_t>& previewJpeg, int previewWidth,
+                     int previewHeight, int orientation)
+{
+    std::vector<uint8_t> out;
+    auto put16 = [&](size_t at, uint32_t v) { out[at] = uint8_t(v), out[at + 1] = uint8_t(v >> 8); };
+    auto put32 = [&](size_t at, uint32_t v) { put16(at, v & 0xFFFF), put16(at + 2, v >> 16); };
+    struct TEntry {
+        uint16_t Tag, Type;
+        uint32_t Count, Value;  // the value itself, or an offset when it does not fit
+    };
+    auto writeIfd = [&](size_t at, const std::vector<TEntry>& entries) {
+        put16(at, uint32_t(entries.size()));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const size_t e = at + 2 + 12 * i;
+            put16(e, entries[i].Tag), put16(e + 2, entries[i].Type), put32(e + 4, entries[i].Count);
+            if (entries[i].Type == 3 && entries[i].Count == 1)
+                put16(e + 8, entries[i].Value), put16(e + 10, 0);
+            else
+                put32(e + 8, entries[i].Value);
+        }
+        put32(at + 2 + 12 * entries.size(), 0);
+    };
+    const uint32_t side = 64;
+    const size_t ifd0 = 8, raw = 400, data = 800, rawPixels = data + 64;
+    const size_t preview = rawPixels + side * side * 2;
+    out.assign(preview + previewJpeg.size(), 0);
+    out[0] = 'I', out[1] = 'I', put16(2, 42), put32(4, uint32_t(ifd0));
+    // Out-of-line values: bits per sample (3 shorts), make, model, DNG model.
+    put16(data, 8), put16(data + 2, 8), put16(data + 4, 8);
+    std::memcpy(&out[data + 8], "Test\0", 5);
+    std::memcpy(&out[data + 16], "Camera\0", 7);
+    std::memcpy(&out[data + 24], "Test Camera\0", 12);
+    for (size_t i = 0; i < side * side; ++i) put16(rawPixels + 2 * i, 2000);
+    std::memcpy(&out[preview], previewJpeg.data(), previewJpeg.size());
+    writeIfd(ifd0, {{254, 4, 1, 1},
+                    {256, 4, 1, uint32_t(previewWidth)},
+                    {257, 4, 1, uint32_t(previewHeight)},
+                    {258, 3, 3, uint32_t(data)},
+                    {259, 3, 1, 7},
+                    {262, 3, 1, 6},
+                    {271, 2, 5, uint32_t(data + 8)},
+                    {272, 2, 7, uint32_t(data + 16)},
+                    {273, 4, 1, uint32_t(preview)},
+                    {274, 3, 1, uint32_t(orientation)},
+                    {277, 3, 1, 3},
+                    {278, 4, 1, uint32_t(previewHeight)},
+                    {279, 4, 1, uint32_t(previewJpeg.size())},
+                    {330, 4, 1, uint32_t(raw)},
+                    {50706, 1, 4, 0x00000401},
+                    {50708, 2, 12, uint32_t(data + 24)}});
+    writeIfd(raw, {{254, 4, 1, 0},
+                   {256, 4, 1, side},
+                   {257, 4, 1, side},
+                   {258, 3, 1, 16},
+                   {259, 3, 1, 1},
+                   {262, 3, 1, 32803},
+                   {273, 4, 1, uint32_t(rawPixels)},
+                   {277, 3, 1, 1},
+                   {278, 4, 1, side},
+                   {279, 4, 1, side * side * 2},
+                   {33421, 3, 2, 0x00020002},
+                   {33422, 1, 4, 0x02010100}});
+    WriteBytes(path, out.data(), out.size());
 }
