@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     WriteTiff(root + "/tiff/pages.tif", picture, pages);
     WriteGif(root + "/gif/plain.gif", picture, false);
     WriteGif(root + "/gif/interlaced.gif", picture, true, 5);
-    WriteHeif(root + "/heif/photo.heic", picture, heif_compression_HEVC, 16);
+    WriteHeif(root + "/heif/photo.heic", picture, heif_compression_HEVC, &picture, 16);
     WriteHeif(root + "/heif/alpha.avif", alpha, heif_compression_AV1);
     WriteJxl(root + "/jxl/photo.jxl", picture);
     WriteJxl(root + "/jxl/alpha.jxl", alpha);

@@ -104,6 +104,7 @@ public:
         ChooseReducedPage(width, height);
         int pageWidth = 0, pageHeight = 0;
         PageSize(pageWidth, pageHeight);
+        if (HasPlainRows()) return ReadPlainRows(into, pageWidth, pageHeight);
         char message[1024] = "";
         if (!TIFFRGBAImageOK(FTiff, message)) Refuse(message);
         std::vector<uint32_t> raster(CheckedBufferSize(pageWidth, pageHeight, 32) / 4);
@@ -129,6 +130,41 @@ public:
     }
 
 private:
+    // 8-bit RGB or grey in strips, the layout of most scans and exported
+    // photos: its rows go straight into the bitmap, without the RGBA
+    // interface's picture-sized raster.
+    bool HasPlainRows()
+    {
+        uint16_t bits = 0, samples = 0, photometric = 0, planar = 0;
+        TIFFGetFieldDefaulted(FTiff, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(FTiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(FTiff, TIFFTAG_PLANARCONFIG, &planar);
+        if (!TIFFGetField(FTiff, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
+        return !TIFFIsTiled(FTiff) && bits == 8 && planar == PLANARCONFIG_CONTIG &&
+               ((photometric == PHOTOMETRIC_RGB && samples == 3) ||
+                (photometric == PHOTOMETRIC_MINISBLACK && samples == 1));
+    }
+
+    TBitmap* ReadPlainRows(TBitmap& into, int width, int height)
+    {
+        uint16_t samples = 0;
+        TIFFGetFieldDefaulted(FTiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        const tmsize_t rowSize = TIFFScanlineSize(FTiff);
+        if (rowSize < tmsize_t(width) * samples) Refuse();
+        std::vector<uint8_t> row(static_cast<size_t>(rowSize));
+        PrepareBitmap(into, width, height);
+        for (int y = 0; y < height; ++y) {
+            if (TIFFReadScanline(FTiff, row.data(), uint32_t(y), 0) < 0) Refuse();
+            auto* target = static_cast<uint8_t*>(into.ScanLine(y));
+            if (samples == 3) {
+                PutRgb(row.data(), width, target);
+            } else {
+                for (int x = 0; x < width; ++x) target[3 * x] = target[3 * x + 1] = target[3 * x + 2] = row[x];
+            }
+        }
+        return &into;
+    }
+
     void PageSize(int& width, int& height)
     {
         uint32_t w = 0, h = 0;

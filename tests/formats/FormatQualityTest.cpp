@@ -103,4 +103,56 @@ INSTANTIATE_TEST_SUITE_P(Files, FormatQualityTest, testing::ValuesIn(QualityCase
                              return name;
                          });
 
+// A flat magenta picture of the size of `picture`, for a reduced page or a
+// stored thumbnail that must be the one read.
+TRgbPicture FlatLike(const TRgbPicture& picture)
+{
+    TRgbPicture flat = picture;
+    for (int y = 0; y < flat.Height; ++y)
+        for (int x = 0; x < flat.Width; ++x) flat.At(x, y)[0] = 255, flat.At(x, y)[1] = 0, flat.At(x, y)[2] = 255;
+    return flat;
+}
+
+std::unique_ptr<TBitmap> MadeThumbnail(const String& path)
+{
+    TThumbnailMaker maker(120);
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(maker.Make(path).Jpeg);
+    auto made = std::make_unique<TBitmap>();
+    jpeg.DecodeInto(made.get());
+    return made;
+}
+
+// The reduced pages of 200 and 1000 pixels cover the thumbnail, 100 does
+// not: the page of 200 is read, and it is flat.
+TEST(ReducedPictures, TiffReadsTheSmallestReducedPageThatCovers)
+{
+    TempFolder folder;
+    TTiffLayout layout;
+    layout.ReducedWidths = {1000, 200, 100};
+    layout.ReducedPagesFlat = true;
+    WriteTiff(folder / "pages.tif", PhotoLike(2000, 1500), layout);
+    const std::unique_ptr<TBitmap> made = MadeThumbnail(folder / "pages.tif");
+    ASSERT_EQ(made->Width(), 120);
+    ASSERT_EQ(made->Height(), 90);
+    TBitmap magenta;
+    ReduceByArea(*BitmapOf(FlatLike(PhotoLike(120, 90))), magenta, 120, 90);
+    EXPECT_LE(MeanAbsoluteDifference(*made, magenta), 10.0);
+}
+
+// A stored thumbnail of 160 pixels covers the 120 of the thumbnail and is
+// read instead of the picture; one of 100 does not and is passed over.
+TEST(ReducedPictures, HeifReadsItsStoredThumbnailWhenItCovers)
+{
+    TempFolder folder;
+    const TRgbPicture picture = PhotoLike(800, 600), flat = FlatLike(picture);
+    TBitmap magenta, reduced;
+    ReduceByArea(*BitmapOf(flat), magenta, 120, 90);
+    ReduceByArea(*BitmapOf(picture), reduced, 120, 90);
+    WriteHeif(folder / "large.heic", picture, heif_compression_HEVC, &flat, 160);
+    EXPECT_LE(MeanAbsoluteDifference(*MadeThumbnail(folder / "large.heic"), magenta), 10.0);
+    WriteHeif(folder / "small.heic", picture, heif_compression_HEVC, &flat, 100);
+    EXPECT_LE(MeanAbsoluteDifference(*MadeThumbnail(folder / "small.heic"), reduced), 10.0);
+}
+
 }  // namespace

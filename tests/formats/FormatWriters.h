@@ -245,14 +245,8 @@ inline TRgbPicture WriteGif(const std::string& path, const TRgbPicture& picture,
 // thumbnail of the given width and an 'irot' turning it a quarter.
 inline bool CanWriteHeif(heif_compression_format format) { return heif_have_encoder_for_format(format) != 0; }
 
-inline void WriteHeif(const std::string& path, const TRgbPicture& picture, heif_compression_format format,
-                      int thumbnailWidth = 0)
+inline heif_image* HeifImageOf(const TRgbPicture& picture)
 {
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    heif_context_get_encoder_for_format(context, format, &encoder);
-    if (!encoder) throw std::runtime_error("no libheif encoder");
-    heif_encoder_set_lossy_quality(encoder, 92);
     heif_image* image = nullptr;
     const bool alpha = picture.Channels == 4;
     heif_image_create(picture.Width, picture.Height, heif_colorspace_RGB,
@@ -262,11 +256,28 @@ inline void WriteHeif(const std::string& path, const TRgbPicture& picture, heif_
     uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
     for (int y = 0; y < picture.Height; ++y)
         std::memcpy(plane + size_t(stride) * y, picture.At(0, y), size_t(picture.Width) * picture.Channels);
+    return image;
+}
+
+// With a thumbnail picture, the file stores it, shrunk to fit a square of
+// thumbnailSide, as the primary image's thumbnail.
+inline void WriteHeif(const std::string& path, const TRgbPicture& picture, heif_compression_format format,
+                      const TRgbPicture* thumbnail = nullptr, int thumbnailSide = 0)
+{
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_context_get_encoder_for_format(context, format, &encoder);
+    if (!encoder) throw std::runtime_error("no libheif encoder");
+    heif_encoder_set_lossy_quality(encoder, 92);
+    heif_image* image = HeifImageOf(picture);
     heif_image_handle* handle = nullptr;
     const heif_error encoded = heif_context_encode_image(context, image, encoder, nullptr, &handle);
     if (encoded.code != heif_error_Ok) throw std::runtime_error(encoded.message);
-    if (thumbnailWidth > 0)
-        heif_context_encode_thumbnail(context, image, handle, encoder, nullptr, thumbnailWidth, nullptr);
+    if (thumbnail) {
+        heif_image* small = HeifImageOf(*thumbnail);
+        heif_context_encode_thumbnail(context, small, handle, encoder, nullptr, thumbnailSide, nullptr);
+        heif_image_release(small);
+    }
     heif_context_write_to_file(context, path.c_str());
     heif_image_handle_release(handle);
     heif_image_release(image);
