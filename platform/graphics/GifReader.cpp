@@ -26,7 +26,7 @@ int ReadInput(GifFileType* gif, GifByteType* buffer, int count)
     auto* input = static_cast<TGifInput*>(gif->UserData);
     const size_t left = input->Bytes->size() - input->Position;
     const size_t taken = std::min(left, size_t(count > 0 ? count : 0));
-    std::memcpy(buffer, input->Bytes->data() + input->Position, taken);
+    if (taken > 0) std::memcpy(buffer, input->Bytes->data() + input->Position, taken);  // an empty file has no data()
     input->Position += taken;
     return int(taken);
 }
