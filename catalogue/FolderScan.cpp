@@ -7,6 +7,7 @@
 #include "base/Parallel.h"
 #include "base/SysUtils.h"
 #include "catalogue/CacheFile.h"
+#include "catalogue/ViewerFormats.h"
 #include "widgets/Application.h"
 #include "widgets/StdCtrls.h"
 
@@ -15,12 +16,6 @@ TStringList* FolderFiles = nullptr;
 std::vector<TLabel*> DateLabels;
 
 namespace {
-
-bool IsImageName(const String& name)
-{
-    const String key = "*" + UpperCase(ExtractFileExt(name)) + ";";
-    return String("*.BMP;*.JPG;*.JPEG;*.PNG;*.EMF;").find(key) != String::npos;
-}
 
 // The times of the listed files, read back from their date labels once: the
 // synchronisation asks for each of them twice, and a large folder's labels
@@ -66,7 +61,9 @@ bool ListFolder(const String& folder)
     ListedTimes().clear();
 
     std::vector<TSearchRec> entries;
-    if (!FindFiles(folder, IsImageName, entries)) return false;
+    if (!FindFiles(
+            folder, [](const String& name) { return ViewerFormat(name) != nullptr; }, entries))
+        return false;
     // Only regular files are images: a folder, pipe, socket, device or broken
     // link of that name is left out.
     entries.erase(std::remove_if(entries.begin(), entries.end(),

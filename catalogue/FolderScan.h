@@ -17,7 +17,8 @@ extern TStringList* FolderFiles;
 // labels, so those of earlier scans live on until the program ends.
 extern std::vector<TLabel*> DateLabels;
 
-// Lists the .bmp, .jpg, .jpeg, .png and .emf files of one folder (any case,
+// Lists the image files of one folder, those whose extension has a row in the
+// table of image formats (ViewerFormats.h) (any case,
 // hidden ones included, no subfolders; regular files and links to them only)
 // into FolderFiles, each with a date label whose caption is its last-write
 // time as DateTimeToStr text; any time gives one. A folder that cannot be

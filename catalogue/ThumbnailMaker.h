@@ -1,19 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "base/Types.h"
 #include "graphics/Bitmap.h"
+#include "graphics/FormatReaders.h"
+#include "graphics/ImageFormats.h"
 #include "graphics/Jpeg.h"
-
-class TPNGImage;
-
-// How many times its thumbnail's size, at most, a metafile is played at
-// before it is averaged down: enough for thin lines and small text to come
-// out as at the full frame, without memory for frames of hundreds of
-// megapixels.
-constexpr int MetafileOversampling = 8;
 
 // A thumbnail as a catalogue record keeps it, made apart from the catalogue.
 struct TThumbnail {
@@ -37,13 +33,9 @@ void ThumbnailSize(int width, int height, int thumbSize, int& thumbWidth, int& t
 // no pass was needed), which a pass leaves 24-bit.
 TBitmap* ShrinkInPasses(TBitmap* bitmap, TBitmap* other, int thumbSize, int width, int height);
 
-// Reads the named PNG file into png when it begins with the PNG signature and
-// returns the picture; null, with png untouched, when it does not.
-TBitmap* ReadPngFile(TPNGImage& png, const String& fileName);
-
 // Whether a file's thumbnail must be made on the thread that runs the user
-// interface: metafiles are played with fonts. Bitmaps, JPEG and PNG files
-// can be made on any thread.
+// interface: that of a format its row keeps off the workers (metafiles are
+// played with fonts), or of a name no row has (its refusal is made there).
 bool MadeOnMainThread(const String& fileName);
 
 // Makes thumbnails of image files one after another, keeping the memory of
@@ -58,28 +50,25 @@ public:
     TThumbnailMaker& operator=(const TThumbnailMaker&) = delete;
 
     // The named file's picture on white, shrunk to ThumbnailSize of its own
-    // size, compressed. A JPEG file is decoded at the largest reduction of
-    // 1/2, 1/4 or 1/8 that still covers the thumbnail, so most of its pixels
-    // are never made, and its thumbnail stands upright as its EXIF
-    // orientation says, with the size the rule gives the upright picture. A
-    // metafile is played at no more than MetafileOversampling times the
-    // thumbnail's size and averaged down to it, never at its full frame.
-    // Errors are those of AddThumbnail's decoding: the platform's for files
-    // that cannot be read or decoded, EZeroDivide for sides that shrink to
+    // size as stored, compressed. Its format's reader (the row of its
+    // extension) decodes it at the smallest size that still covers the
+    // thumbnail where the format allows: a JPEG file at the largest DCT
+    // reduction, a metafile played at no more than MetafileOversampling
+    // times the thumbnail's size, never at its full frame. The picture is
+    // then shrunk as its row says and stood upright as its orientation says,
+    // with the size the rule gives the upright picture. Errors are those of
+    // AddThumbnail's decoding: the platform's for files that cannot be read
+    // or decoded or have no row, EZeroDivide for sides that shrink to
     // nothing.
     TThumbnail Make(const String& fileName);
 
 private:
-    // Each leaves the picture in FPicture. DecodeJpeg gives the thumbnail's
-    // size as stored and the file's EXIF orientation.
-    void DecodeJpeg(const String& fileName, int& width, int& height, int& orientation);
-    void DecodeBmp(const String& fileName);
-    // Leaves the thumbnail itself in FPass.
-    void PlayMetafile(const String& fileName, int& width, int& height, int& pictureWidth, int& pictureHeight);
+    TPictureReader& ReaderOf(const TImageFormat& format);
 
     int FThumbSize;
     TBitmap FPicture;
     TBitmap FPass;
-    TJPEGImage FSource;     // the JPEG file being decoded
+    // One reader per format met, kept with its memory from file to file.
+    std::map<const TImageFormat*, std::unique_ptr<TPictureReader>> FReaders;
     TJPEGImage FThumbnail;  // compresses the result
 };

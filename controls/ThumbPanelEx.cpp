@@ -11,24 +11,18 @@
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "catalogue/ThumbCache.h"
+#include "catalogue/ViewerFormats.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
 #include "graphics/ExifOrientation.h"
 #include "graphics/Graphic.h"
 #include "graphics/Jpeg.h"
-#include "graphics/Metafile.h"
 #include "graphics/Picture.h"
-#include "png/PNGImage.h"
 #include "widgets/Application.h"
 #include "widgets/Capture.h"
 #include "widgets/StdCtrls.h"
 
 namespace {
-
-bool IsImageExt(const String& ext)
-{
-    return ext == ".bmp" || ext == ".png" || ext == ".jpeg" || ext == ".jpg" || ext == ".emf";
-}
 
 // Pictures shrunk to a narrow shape may be decoded smaller right away, as far
 // as the quality allows; the drawing then shrinks less.
@@ -177,7 +171,7 @@ void TThumbPanelEx::SetImageFileName(const String& name)
         CanLoad = false;
         accepted.clear();
     }
-    if (!IsImageExt(ImageExt)) {
+    if (!ViewerFormat(ImageExt)) {
         CanLoad = false;
         accepted.clear();
     }
@@ -252,7 +246,8 @@ void TThumbPanelEx::PlaceImage()
 void TThumbPanelEx::LoadGraphic()
 {
     if (!CanLoad) return;
-    if (!IsImageExt(ImageExt)) return;
+    const TImageFormat* format = ViewerFormat(ImageExt);
+    if (!format) return;
     auto stream = std::make_unique<TFileStream>(FImageFileName, fmOpenRead | fmShareCompat);
     FThumbnail.reset();
     KeptPictures::Forget(this);
@@ -262,39 +257,33 @@ void TThumbPanelEx::LoadGraphic()
 
     auto jpeg = std::make_unique<TJPEGImage>();
     jpeg->SetPixelFormat(jf24Bit);
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetPixelFormat(pf24bit);
+    // A JPEG file keeps its own bytes; every other format is decoded at its
+    // own size and compressed, so one drawing path serves them all.
+    const bool keepsBytes =
+        format->NewGraphic && dynamic_cast<TJPEGImage*>(std::unique_ptr<TGraphic>(format->NewGraphic()).get());
     int orientation = 1;
-    if (ImageExt == ".jpeg" || ImageExt == ".jpg") {
+    if (keepsBytes) {
         orientation = ExifOrientation(stream.get());
         stream->SetPosition(0);
         jpeg->LoadFromStream(stream.get());
-    } else if (ImageExt == ".bmp") {
-        bitmap->LoadFromStream(stream.get());
-        jpeg->Assign(bitmap.get());
-    } else if (ImageExt == ".emf") {
-        auto metafile = std::make_unique<TMetafile>();
-        metafile->LoadFromStream(stream.get());
-        bitmap->SetHeight(metafile->Height());
-        bitmap->SetWidth(metafile->Width());
-        bitmap->Canvas()->Draw(0, 0, metafile.get());
-        metafile.reset();
-        jpeg->Assign(bitmap.get());
     }
-    // Closed before the PNG reader opens the file again: the open above
-    // grants no sharing.
+    // Closed before the reader opens the file again: the open above grants
+    // no sharing.
     stream.reset();
-    if (ImageExt == ".png") {
-        auto png = std::make_unique<TPNGImage>();
-        // A file without the signature leaves the picture empty.
-        if (png->IsFileType(FImageFileName)) {
-            png->LoadFromFile(FImageFileName);
-            jpeg->Assign(png->GetBitmap());
+    if (!keepsBytes) {
+        // A file without the signature of a format that allows it leaves the
+        // picture empty.
+        if (HasFormatSignature(*format, FImageFileName)) {
+            const std::unique_ptr<TPictureReader> reader = format->NewReader();
+            const TPictureHeader header = reader->ReadHeader(FImageFileName);
+            TBitmap decoded;
+            jpeg->Assign(reader->Decode(decoded, header.Width, header.Height));
+            orientation = header.Orientation;
+        } else if (!format->EmptyWithoutSignature) {
+            CheckFormatSignature(*format, FImageFileName);
         }
+        jpeg->JPEGNeeded();
     }
-    bitmap.reset();
-    // Every format becomes JPEG data, so one drawing path serves them all.
-    if (ImageExt != ".jpeg" && ImageExt != ".jpg") jpeg->JPEGNeeded();
     // A photo stands as its EXIF orientation says.
     SetImageHeight(SwapsSides(orientation) ? jpeg->Width() : jpeg->Height());
     SetImageWidth(SwapsSides(orientation) ? jpeg->Height() : jpeg->Width());

@@ -1,12 +1,12 @@
 #include "graphics/Picture.h"
 
+#include <optional>
 #include <vector>
 
 #include "base/SysUtils.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Graphic.h"
-#include "graphics/Jpeg.h"
-#include "graphics/Metafile.h"
+#include "graphics/ImageFormats.h"
 
 namespace {
 
@@ -16,16 +16,11 @@ struct TFileFormat {
     TGraphicFactory Factory;
 };
 
-std::vector<TFileFormat>& FileFormats()
+// Classes registered with RegisterFileFormat; the table of image formats
+// gives the rest.
+std::vector<TFileFormat>& RegisteredFormats()
 {
-    // The built-in classes are listed here rather than registering
-    // themselves, so that linking the static library never drops one.
-    static std::vector<TFileFormat> formats{
-        {"bmp", "Bitmaps", []() -> TGraphic* { return new TBitmap; }},
-        {"jpg", "JPEG Image File", []() -> TGraphic* { return new TJPEGImage; }},
-        {"jpeg", "JPEG Image File", []() -> TGraphic* { return new TJPEGImage; }},
-        {"emf", "Enhanced Metafiles", []() -> TGraphic* { return new TMetafile; }},
-    };
+    static std::vector<TFileFormat> formats;
     return formats;
 }
 
@@ -35,12 +30,15 @@ String NormalExtension(const String& extension)
     return !lower.empty() && lower[0] == '.' ? lower.substr(1) : lower;
 }
 
-const TFileFormat* FindFileFormat(const String& extension)
+// The registered class of the extension, else the table's row for it.
+std::optional<TFileFormat> FindFileFormat(const String& extension)
 {
     const String key = NormalExtension(extension);
-    for (const TFileFormat& format : FileFormats())
-        if (format.Extension == key) return &format;
-    return nullptr;
+    for (const TFileFormat& format : RegisteredFormats())
+        if (format.Extension == key) return format;
+    const TImageFormat* row = FindImageFormat("." + key);
+    if (!row || !row->NewGraphic) return std::nullopt;
+    return TFileFormat{key, row->Description, row->NewGraphic};
 }
 
 }  // namespace
@@ -48,19 +46,19 @@ const TFileFormat* FindFileFormat(const String& extension)
 void TPicture::RegisterFileFormat(const String& extension, const String& description, TGraphicFactory factory)
 {
     const String key = NormalExtension(extension);
-    for (TFileFormat& format : FileFormats()) {
+    for (TFileFormat& format : RegisteredFormats()) {
         if (format.Extension == key) {
             format.Description = description;
             format.Factory = factory;
             return;
         }
     }
-    FileFormats().push_back({key, description, factory});
+    RegisteredFormats().push_back({key, description, factory});
 }
 
 String TPicture::FileFormatDescription(const String& extension)
 {
-    const TFileFormat* format = FindFileFormat(extension);
+    const std::optional<TFileFormat> format = FindFileFormat(extension);
     return format ? format->Description : String();
 }
 
@@ -111,7 +109,7 @@ int TPicture::Height() const { return FGraphic ? FGraphic->Height() : 0; }
 void TPicture::LoadFromFile(const String& fileName)
 {
     const String extension = LowerCase(ExtractFileExt(fileName));
-    const TFileFormat* format = FindFileFormat(extension);
+    const std::optional<TFileFormat> format = FindFileFormat(extension);
     if (!format) throw EInvalidGraphic("Unknown picture file extension (" + extension + ")");
     TGraphic* graphic = format->Factory();
     try {

@@ -11,8 +11,9 @@ class TGraphic;
 using TGraphicFactory = TGraphic* (*)();
 
 // A picture of any registered class, chosen by file extension when loading.
-// The picture owns its graphic. .bmp, .jpg, .jpeg and .emf are known from
-// the start; other classes can be added with RegisterFileFormat.
+// The picture owns its graphic. The formats of the table of image formats
+// (ImageFormats.h) are known from the start; other classes can be added with
+// RegisterFileFormat, which also overrides the table for an extension.
 class TPicture : public TPersistent {
 public:
     TPicture() = default;

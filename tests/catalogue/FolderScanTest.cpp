@@ -110,14 +110,22 @@ struct TExtensionCase {
     bool Listed;
 };
 
-TEST_F(FolderScanTest, ListsExactlyTheFiveExtensionsInAnyCase)
+// The five first extensions and those of the newer formats.
+TEST_F(FolderScanTest, ListsExactlyTheTablesExtensionsInAnyCase)
 {
     const TExtensionCase cases[] = {
         {"photo.JPEG", true}, {"photo.Jpg", true},   {"x.tar.bmp", true},
         {"p.PnG", true},      {"m.eMf", true},       {"photo.jpe", false},
-        {"photo.gif", false}, {"README", false},     {"archive.png.txt", false},
+        {"photo.pcx", false}, {"README", false},     {"archive.png.txt", false},
         {"photo.", false},    {"photo.wmf", false},  {"photo.bmp.", false},
-        {"photo.jp", false},  {"photo.BMP;", false},
+        {"photo.jp", false},  {"photo.BMP;", false}, {"IMG_1.HEIC", true},
+        {"w.webp", true},     {"a.AVIF", true},      {"scan.Tif", true},
+        {"scan.tiff", true},  {"anim.gif", true},    {"x.heif", true},
+        {"x.hif", true},      {"DSC_1.NEF", true},   {"x.nrw", true},
+        {"IMG_2.CR2", true},  {"x.cr3", true},       {"x.arw", true},
+        {"P1.ORF", true},     {"x.rw2", true},       {"x.raf", true},
+        {"x.pef", true},      {"x.srw", true},       {"x.dng", true},
+        {"x.jxl", true},      {"x.tif.txt", false},  {"x.heics", false},
     };
     std::vector<String> expected;
     for (const TExtensionCase& c : cases) {

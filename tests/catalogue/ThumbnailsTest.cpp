@@ -209,8 +209,10 @@ TEST_F(ThumbnailTest, FailureLeavesListAndFileAsTheyWere)
     EXPECT_THROW(AddThumbnail("png.jpg", 0.0), EInvalidGraphic);
     WriteFileBytes(PathOf("damaged.bmp"), {'B', 'M', 1, 2, 3});
     EXPECT_THROW(AddThumbnail("damaged.bmp", 0.0), EInvalidGraphic);
-    WriteImage(PathOf("gif.gif"), TImageKind::Bmp);
-    EXPECT_THROW(AddThumbnail("gif.gif", 0.0), EInvalidGraphic);
+    WriteImage(PathOf("pcx.pcx"), TImageKind::Bmp);
+    EXPECT_THROW(AddThumbnail("pcx.pcx", 0.0), EInvalidGraphic);
+    WriteImage(PathOf("bmp.gif"), TImageKind::Bmp);
+    EXPECT_THROW(AddThumbnail("bmp.gif", 0.0), EInvalidGraphic);
     EXPECT_THROW(AddThumbnail("missing.bmp", 0.0), EFOpenError);
     WriteImage(PathOf("line.bmp"), TImageKind::Bmp, 1000, 1);
     EXPECT_THROW(AddThumbnail("line.bmp", 0.0), EZeroDivide);

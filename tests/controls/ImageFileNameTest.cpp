@@ -41,7 +41,7 @@ TEST_P(SetImageFileNameTest, AcceptsExistingImageFilesOnly)
 INSTANTIATE_TEST_SUITE_P(
     Names, SetImageFileNameTest,
     ::testing::Values(NameCase{"", false, false, ""}, NameCase{"missing.jpg", false, false, ".jpg"},
-                      NameCase{"anim.gif", true, false, ".gif"}, NameCase{"noext", true, false, ""},
+                      NameCase{"paint.pcx", true, false, ".pcx"}, NameCase{"noext", true, false, ""},
                       NameCase{"a.bmp", true, true, ".bmp"}, NameCase{"PHOTO.JPG", true, true, ".jpg"},
                       NameCase{"Pic.PNG", true, true, ".png"}, NameCase{"scan.Jpeg", true, true, ".jpeg"},
                       NameCase{"chart.emf", true, true, ".emf"}, NameCase{"x.png.txt", true, false, ".txt"}));
@@ -71,8 +71,8 @@ TEST_F(PanelTest, ABareNameIsLookedUpInTheCurrentFolder)
 TEST_F(PanelTest, ARefusedNameLoadsNothing)
 {
     TempFolder folder;
-    WriteFileBytes(folder / "anim.gif", {'G', 'I', 'F', '8', '9', 'a'});
-    Panel->SetImageFileName(folder / "anim.gif");
+    WriteFileBytes(folder / "paint.pcx", {10, 5, 1, 8});
+    Panel->SetImageFileName(folder / "paint.pcx");
     const TRect before = ImageBounds();
     Panel->LoadGraphic();
     EXPECT_EQ(ImageBounds(), before);

@@ -7,6 +7,8 @@
 #include "graphics/EmfRecords.h"
 #include "graphics/Graphic.h"
 #include "png/PNGImage.h"
+#include "tests/formats/FormatWriters.h"
+#include "tests/support/ImageFiles.h"
 #include "widgets/StdCtrls.h"
 
 namespace {
@@ -55,6 +57,8 @@ std::vector<uint8_t> RedBlueMetafile(int width, int height)
     return bytes;
 }
 
+TRgbPicture RedBlue() { return PictureOf(*RedBlueBitmap(200, 100)); }
+
 struct FormatCase {
     const char* Name;
     std::function<void(const String& fileName)> Write;
@@ -72,6 +76,23 @@ const FormatCase Formats[] = {
          png.SaveToFile(name);
      }},
     {"picture.emf", [](const String& name) { WriteFileBytes(name, RedBlueMetafile(200, 100)); }},
+    {"picture.webp", [](const String& name) { WriteWebp(name, RedBlue(), false); }},
+    // Stored a quarter to the left, stood upright by the Orientation tag.
+    {"picture.TIF",
+     [](const String& name) {
+         TTiffLayout layout;
+         layout.Orientation = 6;
+         WriteTiff(name, TurnedLeft(RedBlue()), layout);
+     }},
+    {"picture.gif", [](const String& name) { WriteGif(name, RedBlue(), true); }},
+    {"picture.heic", [](const String& name) { WriteHeif(name, RedBlue(), heif_compression_HEVC); }},
+    {"picture.avif", [](const String& name) { WriteHeif(name, RedBlue(), heif_compression_AV1); }},
+    {"picture.jxl", [](const String& name) { WriteJxl(name, RedBlue()); }},
+    {"picture.nef",
+     [](const String& name) {
+         const TRgbPicture stored = TurnedLeft(RedBlue());
+         WriteDng(name, JpegFileBytes(BitmapOf(stored).get()), stored.Width, stored.Height, 6);
+     }},
 };
 
 class LoadFormatTest : public PanelTest, public ::testing::WithParamInterface<FormatCase> {

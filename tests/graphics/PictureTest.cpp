@@ -36,13 +36,13 @@ TEST(PictureRegistry, LoadsBmpByItsExtensionInAnyCase)
 TEST(PictureRegistry, AnUnknownExtensionIsNamed)
 {
     TempFolder folder;
-    SaveBitmapFile(folder / "photo.GIF", 2, 2, clRed);
+    SaveBitmapFile(folder / "photo.PCX", 2, 2, clRed);
     TPicture picture;
     try {
-        picture.LoadFromFile(folder / "photo.GIF");
-        FAIL() << "a .gif file loaded";
+        picture.LoadFromFile(folder / "photo.PCX");
+        FAIL() << "a .pcx file loaded";
     } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(e.Message(), "Unknown picture file extension (.gif)");
+        EXPECT_EQ(e.Message(), "Unknown picture file extension (.pcx)");
     }
 }
 

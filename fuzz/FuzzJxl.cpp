@@ -1,0 +1,9 @@
+// The JPEG XL reader over arbitrary bytes.
+#include "fuzz/FuzzReader.h"
+#include "graphics/FormatReaders.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzReader(NewJxlReader, ".jxl", data, size);
+    return 0;
+}

@@ -1,0 +1,9 @@
+// The WebP reader over arbitrary bytes.
+#include "fuzz/FuzzReader.h"
+#include "graphics/FormatReaders.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzReader(NewWebpReader, ".webp", data, size);
+    return 0;
+}
