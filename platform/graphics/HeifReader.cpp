@@ -83,6 +83,8 @@ public:
         int stride = 0;
         const uint8_t* pixels = heif_image_get_plane_readonly(image.Image, heif_channel_interleaved, &stride);
         if (!pixels || imageWidth <= 0 || imageHeight <= 0) Refuse("has no picture");
+        // A file whose image data is smaller than its header says.
+        if (imageWidth < width || imageHeight < height) Refuse("decodes to a smaller picture than it claims");
         PrepareBitmap(into, imageWidth, imageHeight);
         for (int y = 0; y < imageHeight; ++y) {
             auto* target = static_cast<uint8_t*>(into.ScanLine(y));
