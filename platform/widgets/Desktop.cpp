@@ -45,8 +45,8 @@ bool HomeTrashReady()
 }
 
 // Qt 6.4 writes the original path into the information file as it is;
-// the trash specification wants it escaped as in URLs, or a name with a
-// space or a line break cannot be put back. The file is the one Qt has just
+// file managers read it escaped as in URLs, so a name with a space or a line
+// break could not be put back. The file is the one Qt has just
 // made; it is rewritten in place, never through a link. A path Qt escaped
 // itself is left as it is.
 void EscapeInfoPath(const QString& trashedFile, const String& original)

@@ -7,9 +7,9 @@
 // started raises Exception naming the file.
 void OpenDocument(const String& fileName);
 
-// Moves the file (an absolute path) into the desktop's trash, as the
-// freedesktop.org trash specification lays it out, with the information
-// file that lets it be put back; it is never deleted. A file that cannot be
+// Moves the file (an absolute path) into the desktop's trash
+// ($XDG_DATA_HOME/Trash/files), with the information file in Trash/info
+// that lets file managers put it back; it is never deleted. A file that cannot be
 // moved there (a read-only folder, a name that is not text) raises
 // Exception naming it, and is left where it is.
 void MoveToTrash(const String& fileName);
