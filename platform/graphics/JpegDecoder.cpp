@@ -259,3 +259,12 @@ void ReadJpegSize(const std::vector<uint8_t>& data, int& width, int& height)
     thread_local THeaderReader reader;
     reader.Read(data, width, height);
 }
+
+TJPEGScale CoveringScale(int pictureWidth, int pictureHeight, int width, int height)
+{
+    for (TJPEGScale scale : {jsEighth, jsQuarter, jsHalf}) {
+        const int n = 1 << scale;
+        if ((pictureWidth + n - 1) / n >= width && (pictureHeight + n - 1) / n >= height) return scale;
+    }
+    return jsFullSize;
+}

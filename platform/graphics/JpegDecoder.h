@@ -13,6 +13,9 @@ enum TJPEGPerformance { jpBestQuality, jpBestSpeed };
 enum TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
 enum TJPEGPixelFormat { jf24Bit, jf8Bit };
 
+// The largest reduction whose picture still covers width x height.
+TJPEGScale CoveringScale(int pictureWidth, int pictureHeight, int width, int height);
+
 struct TJpegDecodeSettings {
     TJPEGScale Scale;
     TJPEGPerformance Performance;

@@ -30,15 +30,6 @@ int OrientationOfFlip(int flip)
     }
 }
 
-TJPEGScale CoveringScale(int pictureWidth, int pictureHeight, int width, int height)
-{
-    for (TJPEGScale scale : {jsEighth, jsQuarter, jsHalf}) {
-        const int n = 1 << scale;
-        if ((pictureWidth + n - 1) / n >= width && (pictureHeight + n - 1) / n >= height) return scale;
-    }
-    return jsFullSize;
-}
-
 class TRawReader : public TPictureReader {
 public:
     TPictureHeader ReadHeader(const String& fileName) override

@@ -30,17 +30,6 @@ private:
     TBitmap FPicture;
 };
 
-// The largest reduction whose picture still covers width x height; the
-// decoder makes each side 1/n of the picture's, rounded up.
-TJPEGScale CoveringScale(int pictureWidth, int pictureHeight, int width, int height)
-{
-    for (TJPEGScale scale : {jsEighth, jsQuarter, jsHalf}) {
-        const int n = 1 << scale;
-        if ((pictureWidth + n - 1) / n >= width && (pictureHeight + n - 1) / n >= height) return scale;
-    }
-    return jsFullSize;
-}
-
 class TJpegPictureReader : public TPictureReader {
 public:
     TPictureHeader ReadHeader(const String& fileName) override
