@@ -1,0 +1,111 @@
+#include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/FileBytes.h"
+#include "tests/support/FileTimes.h"
+#include "tests/support/TempFolder.h"
+#include "widgets/Application.h"
+#include "widgets/FolderWatch.h"
+
+namespace {
+
+class FolderWatchTest : public ::testing::Test {
+protected:
+    // Runs the message loop until the watch hands over a batch or `wait`
+    // passes; the batches handed over.
+    std::vector<TFolderChanges> Pump(TFolderWatch& watch, std::chrono::milliseconds wait)
+    {
+        std::vector<TFolderChanges> batches;
+        watch.OnChanges = [&](const TFolderChanges& changes) { batches.push_back(changes); };
+        const auto end = std::chrono::steady_clock::now() + wait;
+        while (batches.empty() && std::chrono::steady_clock::now() < end) {
+            Application->ProcessMessages();
+            usleep(5000);
+        }
+        watch.OnChanges = nullptr;
+        return batches;
+    }
+
+    static std::set<String> Names(const TFolderChanges& changes)
+    {
+        return std::set<String>(changes.Names.begin(), changes.Names.end());
+    }
+
+    static constexpr std::chrono::milliseconds Settle{100};
+    static constexpr std::chrono::milliseconds Plenty{5000};
+    TempFolder Folder;
+};
+
+// A file written and closed, one renamed, one deleted and one whose time
+// changed: one batch with each name once, once the folder is quiet.
+TEST_F(FolderWatchTest, EachKindOfChangeComesInOneBatch)
+{
+    for (const char* name : {"old.jpg", "gone.png", "touched.bmp"}) WriteFileBytes(Folder / name, "x");
+    TFolderWatch watch(Folder.Path(), int(Settle.count()));
+    ASSERT_TRUE(watch.Watching()) << watch.Problem();
+
+    WriteFileBytes(Folder / "new.jpg", "abc");
+    WriteFileBytes(Folder / "new.jpg", "abcd");
+    ASSERT_EQ(rename((Folder / "old.jpg").c_str(), (Folder / "renamed.jpg").c_str()), 0);
+    ASSERT_EQ(unlink((Folder / "gone.png").c_str()), 0);
+    SetModified(Folder / "touched.bmp", 1600000000);
+    ASSERT_EQ(mkdir((Folder / "sub").c_str(), 0755), 0);
+    WriteFileBytes(Folder / "sub/inside.jpg", "x");
+
+    const std::vector<TFolderChanges> batches = Pump(watch, Plenty);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(Names(batches[0]), (std::set<String>{"new.jpg", "old.jpg", "renamed.jpg", "gone.png", "touched.bmp"}));
+    EXPECT_EQ(batches[0].Names.size(), 5u) << "a name twice";
+    EXPECT_FALSE(batches[0].Overflowed);
+    EXPECT_FALSE(batches[0].FolderGone);
+}
+
+// A file open for writing is not reported, however long it is written; it is
+// at its close. Names of any bytes come as they are.
+TEST_F(FolderWatchTest, AFileStillBeingWrittenComesWhenClosed)
+{
+    TFolderWatch watch(Folder.Path(), int(Settle.count()));
+    const String name = "slow\n\xff.jpg";
+    const int file = open((Folder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(file, 0);
+    for (int piece = 0; piece < 3; ++piece) {
+        ASSERT_EQ(write(file, "data", 4), 4);
+        EXPECT_TRUE(Pump(watch, 2 * Settle).empty()) << "reported while open, piece " << piece;
+    }
+    ASSERT_EQ(close(file), 0);
+
+    const std::vector<TFolderChanges> batches = Pump(watch, Plenty);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].Names, std::vector<String>{name});
+}
+
+TEST_F(FolderWatchTest, TheFolderGoingIsReported)
+{
+    const String folder = Folder / "shown";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    TFolderWatch watch(folder, int(Settle.count()));
+    ASSERT_EQ(rmdir(folder.c_str()), 0);
+
+    const std::vector<TFolderChanges> batches = Pump(watch, Plenty);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_TRUE(batches[0].FolderGone);
+    EXPECT_TRUE(Pump(watch, 3 * Settle).empty()) << "more after the folder went";
+}
+
+TEST_F(FolderWatchTest, AFolderThatCannotBeWatchedSaysWhy)
+{
+    WriteFileBytes(Folder / "file", "x");
+    for (const String& path : {Folder / "missing", Folder / "file"}) {
+        TFolderWatch watch(path);
+        EXPECT_FALSE(watch.Watching()) << path;
+        EXPECT_NE(watch.Problem().find("cannot be followed"), String::npos) << watch.Problem();
+    }
+}
+
+}  // namespace
