@@ -273,3 +273,17 @@ TDateTime FileGetDateTime(int handle)
     if (fstat(handle, &st) != 0) throw EStreamError("Cannot read the time of an open file. " + SysErrorMessage(errno));
     return FileTimeToLocalDateTime(FromTimespec(st.st_mtim));
 }
+
+bool FindNamedFiles(const String& folder, const std::vector<String>& names, std::vector<TSearchRec>& found)
+{
+    found.clear();
+    const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    for (const String& name : names) {
+        TSearchRec rec;
+        if (!name.empty() && name.find('/') == String::npos && Describe(dir, name, rec))
+            found.push_back(std::move(rec));
+    }
+    close(dir);
+    return true;
+}

@@ -80,6 +80,10 @@ void FindClose(TSearchRec& rec);
 // descriptions take most of the time. False when the folder cannot be listed.
 bool FindFiles(const String& folder, const std::function<bool(const String& name)>& wanted,
                std::vector<TSearchRec>& found);
+// The named entries of a folder, described as FindNext describes them, in
+// the order given; a name that is not there is left out. False when the
+// folder cannot be opened.
+bool FindNamedFiles(const String& folder, const std::vector<String>& names, std::vector<TSearchRec>& found);
 
 // The full last-write time of an open file, as FileTimeToLocalDateTime gives
 // it; EStreamError when the handle cannot be queried.

@@ -2,55 +2,78 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <linux/magic.h>
 #include <set>
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "widgets/Application.h"
+#include "widgets/FolderPoll.h"
 
 namespace {
 
-constexpr uint32_t EntryEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB;
+// IN_MODIFY only marks a file as being written: it is reported at its close.
+constexpr uint32_t EntryEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB | IN_MODIFY;
 constexpr uint32_t FolderEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
+
+// File systems whose notifications cover only this machine's own changes.
+constexpr long CifsMagic = 0xFF534D42;
+constexpr long Smb2Magic = 0xFE534D42;
+constexpr long FuseMagic = 0x65735546;
+constexpr long CephMagic = 0x00C36400;
+
+// Why the system's notifications of the folder cannot be trusted; empty
+// when they can.
+String NotificationGap(const String& folder)
+{
+    struct statfs fs;
+    if (statfs(folder.c_str(), &fs) != 0) return {};
+    switch (static_cast<long>(fs.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CifsMagic:
+    case Smb2Magic:
+    case CephMagic:
+        return "The folder is on a network file system, which does not report other machines' changes.";
+    case FuseMagic:
+        return "The folder is on a user-space file system, which may not report its changes.";
+    default:
+        return {};
+    }
+}
+
+String WatchError(int error)
+{
+    if (error == ENOSPC || error == EMFILE) return "The system's limit of watched folders is reached.";
+    return SysErrorMessage(error);
+}
 
 }  // namespace
 
-// The inotify descriptor, read as the loop sees it readable; the quiet-spell
-// timer; what was gathered since the last hand-over.
+// The inotify descriptor, read as the loop sees it readable; the timer of
+// the gathering; what was gathered since the last hand-over.
 class TFolderWatch::TNotifications {
 public:
-    TNotifications(TFolderWatch* owner, const String& folder, int settle) : FOwner(owner)
+    TNotifications(TFolderWatch* owner, int descriptor, int settle) : FOwner(owner), FDescriptor(descriptor)
     {
-        Application->Initialize();
-        FDescriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (FDescriptor < 0) {
-            FProblem = "Changes to the folder cannot be followed. " + SysErrorMessage(errno);
-            return;
-        }
-        if (inotify_add_watch(FDescriptor, folder.c_str(), EntryEvents | FolderEvents | IN_ONLYDIR) < 0) {
-            FProblem = "Changes to the folder cannot be followed. " + SysErrorMessage(errno);
-            close(FDescriptor);
-            FDescriptor = -1;
-            return;
-        }
         FReadable = std::make_unique<QSocketNotifier>(FDescriptor, QSocketNotifier::Read);
         QObject::connect(FReadable.get(), &QSocketNotifier::activated, [this] { Read(); });
-        FQuiet.setSingleShot(true);
-        FQuiet.setInterval(settle);
-        QObject::connect(&FQuiet, &QTimer::timeout, [this] { HandOver(); });
+        FGathering.setSingleShot(true);
+        FGathering.setInterval(settle);
+        QObject::connect(&FGathering, &QTimer::timeout, [this] { HandOver(); });
     }
 
     ~TNotifications()
     {
         FReadable.reset();
-        if (FDescriptor >= 0) close(FDescriptor);
+        close(FDescriptor);
     }
-
-    bool Watching() const { return FDescriptor >= 0; }
-    const String& Problem() const { return FProblem; }
 
 private:
     void Read()
@@ -65,7 +88,10 @@ private:
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
-        if (!FChanges.Names.empty() || FChanges.Overflowed || FChanges.FolderGone) FQuiet.start();
+        // From the first change, not the last: a long burst is handed over
+        // in parts as it goes.
+        const bool gathered = !FChanges.Names.empty() || FChanges.Overflowed || FChanges.FolderGone;
+        if (gathered && !FGathering.isActive()) FGathering.start();
     }
 
     void Take(const inotify_event& event)
@@ -74,6 +100,11 @@ private:
         if (event.mask & (FolderEvents | IN_IGNORED)) FChanges.FolderGone = true;
         if (event.len == 0 || (event.mask & EntryEvents) == 0) return;
         const String name(event.name, strnlen(event.name, event.len));
+        if (event.mask & IN_MODIFY) {
+            FWriting.insert(name);
+            return;
+        }
+        if (event.mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM)) FWriting.erase(name);
         if (FSeen.insert(name).second) FChanges.Names.push_back(name);
     }
 
@@ -82,26 +113,51 @@ private:
         TFolderChanges changes;
         std::swap(changes, FChanges);
         FSeen.clear();
+        // Its close brings it back.
+        changes.Names.erase(std::remove_if(changes.Names.begin(), changes.Names.end(),
+                                           [this](const String& name) { return FWriting.count(name) != 0; }),
+                            changes.Names.end());
         if (changes.FolderGone) FReadable->setEnabled(false);
+        if (changes.Names.empty() && !changes.Overflowed && !changes.FolderGone) return;
         if (FOwner->OnChanges) Application->CallHandler(nullptr, [&] { FOwner->OnChanges(changes); });
     }
 
     TFolderWatch* FOwner;
-    int FDescriptor = -1;
-    String FProblem;
+    int FDescriptor;
     std::unique_ptr<QSocketNotifier> FReadable;
-    QTimer FQuiet;
+    QTimer FGathering;
     TFolderChanges FChanges;
     std::set<String> FSeen;
+    std::set<String> FWriting;  // written since their last close
 };
 
-TFolderWatch::TFolderWatch(const String& folder, int settle)
-    : FNotifications(std::make_unique<TNotifications>(this, folder, settle))
+TFolderWatch::TFolderWatch(const String& folder, int settle, int pollInterval)
 {
+    Application->Initialize();
+    FProblem = NotificationGap(folder);
+    if (FProblem.empty()) {
+        const int descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (descriptor < 0) {
+            FProblem = WatchError(errno);
+        } else if (inotify_add_watch(descriptor, folder.c_str(), EntryEvents | FolderEvents | IN_ONLYDIR) < 0) {
+            FProblem = WatchError(errno);
+            close(descriptor);
+        } else {
+            FNotifications = std::make_unique<TNotifications>(this, descriptor, settle);
+            return;
+        }
+    }
+    const int seconds = (pollInterval + 999) / 1000;
+    FProblem = "Changes to the folder are not reported as they happen. " + FProblem + " It is looked at every " +
+               (seconds == 1 ? String("second") : IntToStr(seconds) + " seconds") + " instead.";
+    FPoll = std::make_unique<TFolderPoll>(folder, pollInterval);
+    FPoll->OnChanges = [this](const TFolderChanges& changes) {
+        if (OnChanges) OnChanges(changes);
+    };
 }
 
 TFolderWatch::~TFolderWatch() = default;
 
-bool TFolderWatch::Watching() const { return FNotifications->Watching(); }
+bool TFolderWatch::Watching() const { return FNotifications != nullptr; }
 
-const String& TFolderWatch::Problem() const { return FNotifications->Problem(); }
+const String& TFolderWatch::Problem() const { return FProblem; }

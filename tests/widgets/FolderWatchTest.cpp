@@ -66,8 +66,9 @@ TEST_F(FolderWatchTest, EachKindOfChangeComesInOneBatch)
     EXPECT_FALSE(batches[0].FolderGone);
 }
 
-// A file open for writing is not reported, however long it is written; it is
-// at its close. Names of any bytes come as they are.
+// A file open for writing is not reported, however long it is written and
+// whatever else is done to it meanwhile; it is at its close. Names of any
+// bytes come as they are.
 TEST_F(FolderWatchTest, AFileStillBeingWrittenComesWhenClosed)
 {
     TFolderWatch watch(Folder.Path(), int(Settle.count()));
@@ -76,6 +77,7 @@ TEST_F(FolderWatchTest, AFileStillBeingWrittenComesWhenClosed)
     ASSERT_GE(file, 0);
     for (int piece = 0; piece < 3; ++piece) {
         ASSERT_EQ(write(file, "data", 4), 4);
+        ASSERT_EQ(fchmod(file, piece % 2 == 0 ? 0600 : 0644), 0);
         EXPECT_TRUE(Pump(watch, 2 * Settle).empty()) << "reported while open, piece " << piece;
     }
     ASSERT_EQ(close(file), 0);
@@ -83,6 +85,23 @@ TEST_F(FolderWatchTest, AFileStillBeingWrittenComesWhenClosed)
     const std::vector<TFolderChanges> batches = Pump(watch, Plenty);
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_EQ(batches[0].Names, std::vector<String>{name});
+}
+
+// Changes that never pause are handed over in parts as they go, not when
+// they end.
+TEST_F(FolderWatchTest, ALongBurstComesInPartsAsItGoes)
+{
+    TFolderWatch watch(Folder.Path(), int(Settle.count()));
+    std::vector<TFolderChanges> batches;
+    watch.OnChanges = [&](const TFolderChanges& changes) { batches.push_back(changes); };
+    const auto end = std::chrono::steady_clock::now() + 8 * Settle;
+    int written = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        WriteFileBytes(Folder / ("burst" + std::to_string(written++) + ".jpg"), "x");
+        const auto pause = std::chrono::steady_clock::now() + Settle / 4;
+        while (std::chrono::steady_clock::now() < pause) Application->ProcessMessages();
+    }
+    EXPECT_GE(batches.size(), 2u) << written << " files written while changes never paused";
 }
 
 TEST_F(FolderWatchTest, TheFolderGoingIsReported)
@@ -98,13 +117,18 @@ TEST_F(FolderWatchTest, TheFolderGoingIsReported)
     EXPECT_TRUE(Pump(watch, 3 * Settle).empty()) << "more after the folder went";
 }
 
-TEST_F(FolderWatchTest, AFolderThatCannotBeWatchedSaysWhy)
+// A folder the system cannot watch is looked at instead, and the window can
+// say why; one that is not there is reported gone.
+TEST_F(FolderWatchTest, AFolderThatCannotBeWatchedIsPolled)
 {
     WriteFileBytes(Folder / "file", "x");
     for (const String& path : {Folder / "missing", Folder / "file"}) {
-        TFolderWatch watch(path);
+        TFolderWatch watch(path, int(Settle.count()), 50);
         EXPECT_FALSE(watch.Watching()) << path;
-        EXPECT_NE(watch.Problem().find("cannot be followed"), String::npos) << watch.Problem();
+        EXPECT_NE(watch.Problem().find("looked at every second instead"), String::npos) << watch.Problem();
+        const std::vector<TFolderChanges> batches = Pump(watch, Plenty);
+        ASSERT_EQ(batches.size(), 1u) << path;
+        EXPECT_TRUE(batches[0].FolderGone) << path;
     }
 }
 
