@@ -28,7 +28,9 @@ using TLook = std::unordered_map<String, TEntryState>;
 std::optional<TLook> LookAt(const String& folder)
 {
     std::vector<TSearchRec> entries;
-    if (!FindFiles(folder, [](const String&) { return true; }, entries)) return std::nullopt;
+    if (!FindFiles(
+            folder, [](const String&) { return true; }, entries))
+        return std::nullopt;
     TLook look;
     look.reserve(entries.size());
     for (TSearchRec& entry : entries)
@@ -123,8 +125,7 @@ private:
     TMainThreadSignal FLookDone;
 };
 
-TFolderPoll::TFolderPoll(const String& folder, int interval)
-    : FLooks(std::make_unique<TLooks>(this, folder, interval))
+TFolderPoll::TFolderPoll(const String& folder, int interval) : FLooks(std::make_unique<TLooks>(this, folder, interval))
 {
 }
 

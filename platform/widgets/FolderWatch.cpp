@@ -39,12 +39,9 @@ String NotificationGap(const String& folder)
     case SMB_SUPER_MAGIC:
     case CifsMagic:
     case Smb2Magic:
-    case CephMagic:
-        return "The folder is on a network file system, which does not report other machines' changes.";
-    case FuseMagic:
-        return "The folder is on a user-space file system, which may not report its changes.";
-    default:
-        return {};
+    case CephMagic: return "The folder is on a network file system, which does not report other machines' changes.";
+    case FuseMagic: return "The folder is on a user-space file system, which may not report its changes.";
+    default: return {};
     }
 }
 
