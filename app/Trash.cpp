@@ -52,6 +52,12 @@ void TForm1::RemovePlaces(const std::vector<int>& places)
         auto* record = static_cast<TInfoList*>(ThumbList->Items(i));
         records.emplace(record->FileName, record);
     }
+    // The first place in view, and how many of those before it go: the view
+    // moves up by as many places, so that it shows the same panels.
+    const int position = VertScrollBar()->Position();
+    const int firstInView = std::min(RowAt(position) * GridColumns, PanelList->Count());
+    const int goneBefore =
+        static_cast<int>(std::count_if(places.begin(), places.end(), [&](int place) { return place < firstInView; }));
     std::vector<TInfoList*> gone;
     DisableAlign();
     // From the back, so that the places before still hold.
@@ -70,6 +76,11 @@ void TForm1::RemovePlaces(const std::vector<int>& places)
     }
     if (FSelection.Current() >= 0) MarkPanel(FSelection.Current());
     EnableAlign();
+    if (goneBefore > 0)
+        VertScrollBar()->SetPosition(position - (PlaceTop(firstInView) - PlaceTop(firstInView - goneBefore)));
     RemoveCacheRecords(gone);
-    FreeRetiredRecords();
+    ReopenForMaking();
+    // A load that is running may still draw a retired record: it frees them
+    // as it ends.
+    if (FLoadDepth == 0) FreeRetiredRecords();
 }

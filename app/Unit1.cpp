@@ -2,6 +2,7 @@
 
 #include "app/CatalogueLocation.h"
 #include "app/Grid.h"
+#include "app/LiveFolder.h"
 #include "base/Exceptions.h"
 #include "base/FileSystem.h"
 #include "base/Lists.h"
@@ -57,6 +58,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
 
 TForm1::~TForm1()
 {
+    StopFollowing();
     SetDesktopDragHandler(nullptr);
     delete PanelList;
 }
@@ -140,6 +142,7 @@ void TForm1::FormCloseQuery(TObject*, bool&)
     AbortLoad = true;
     // Before the pump, so that no load starts inside it.
     FClosed = true;
+    StopFollowing();
     Application->ProcessMessages();
     if (FLoadDepth > 0)
         FReleasePending = true;
@@ -164,6 +167,7 @@ void TForm1::Load1Click(TObject*)
     try {
         RunLoad();
     } catch (...) {
+        StopFollowing();
         EndLoad();
         throw;
     }
@@ -181,6 +185,9 @@ void TForm1::RunLoad()
     // The places of a new grid.
     FSelection.Reset();
     const String folder = ShownFolder();
+    // From before the listing, so that nothing that changes meanwhile is
+    // missed.
+    FollowFolder(folder);
     std::vector<TInfoList*> damaged;
     bool complete;
     if (CacheValid) {
@@ -202,6 +209,10 @@ void TForm1::RunLoad()
     // Also after a stop or a close: the next load, usually the next run,
     // makes these records anew from their images.
     RemoveCacheRecords(damaged);
+    if (complete)
+        ApplyFolderChanges();
+    else
+        StopFollowing();
 }
 
 TThumbPanelEx* TForm1::NewPanel(int place)

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/Selection.h"
 #include "base/Types.h"
 #include "widgets/Forms.h"
 
+struct TCatalogueChanges;
+struct TFolderChanges;
+struct TLiveFolder;
 class TControl;
 class TList;
 class TMainMenu;
@@ -42,6 +46,9 @@ public:
     // The progress of a catalogue build along the bottom of the window;
     // exists only while a build runs.
     TProgressBar* ProgressBar1 = nullptr;
+    // What the window has to say about its folder along the bottom (it is
+    // gone, or not followed as it changes); exists only then.
+    TPanel* StatusLine = nullptr;
 
     void File1Click(TObject* sender);
     void FormCloseQuery(TObject* sender, bool& canClose);
@@ -95,8 +102,22 @@ private:
     // source is on a selected panel, else that panel's file.
     std::vector<String> DesktopDragFiles(TControl* source);
     // The panels of the places, and their records, go; the panels after
-    // them close up.
+    // them close up, and the panels in view stay in view.
     void RemovePlaces(const std::vector<int>& places);
+
+    // Following the folder's changes (LiveFolder.cpp).
+    void FollowFolder(const String& folder);
+    void StopFollowing();
+    void FolderChanged(const TFolderChanges& changes);
+    void ApplyFolderChanges();
+    void CutChanged(const TCatalogueChanges& changes);
+    void MakeNewFiles(TCatalogueChanges& changes);
+    void NewRecordsMade();
+    void EndMaking();
+    void ReopenForMaking();
+    // A panel for a record appended to the catalogue, at the grid's end.
+    void AddPanel(TInfoList* record);
+    void ShowStatus(const String& text);
 
     // Loads run inside each other's message pumps. The records a load drops
     // are freed, and a close's release is performed, only once the
@@ -111,6 +132,8 @@ private:
     String FRunFolder;
     // The selected places of PanelList.
     TGridSelection FSelection;
+    // From the start of a load that completes until the window closes.
+    std::unique_ptr<TLiveFolder> FLive;
     // A plain press on a panel that was selected already: the release
     // selects it alone, unless it began a drag of the selection.
     int FPlainPress = -1;

@@ -95,3 +95,15 @@ TDateTime ListedTime(int index)
         return ListedTimes()[static_cast<size_t>(index)].Time;
     return TDateTime(label->GetText(), TDateTime::DateTime);
 }
+
+bool IsListedName(const String& name) { return ViewerFormat(name) != nullptr; }
+
+bool IsListedImage(const TSearchRec& entry)
+{
+    return (entry.Attr & (faDirectory | faSysFile)) == 0 && IsListedName(entry.Name);
+}
+
+TDateTime ListedTimeOf(const FILETIME& lastWrite)
+{
+    return TDateTime(DateTimeToStr(FileTimeToLocalDateTime(lastWrite)), TDateTime::DateTime);
+}

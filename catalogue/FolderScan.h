@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/DateTime.h"
+#include "base/FileSystem.h"
 #include "base/Lists.h"
 #include "base/Types.h"
 
@@ -27,6 +28,15 @@ void ScanFolder(const String& folder);
 // ScanFolder without touching CacheStream: false when the folder cannot be
 // listed.
 bool ListFolder(const String& folder);
+
+// Whether a scan lists a file of this name (its extension has a row in the
+// table of image formats), and whether it lists the entry: a regular file or
+// a link to one, of such a name.
+bool IsListedName(const String& name);
+bool IsListedImage(const TSearchRec& entry);
+// The time a scan gives a file last written at `lastWrite`: the caption of
+// its date label, read back.
+TDateTime ListedTimeOf(const FILETIME& lastWrite);
 
 // The modification time of item `index` of FolderFiles, read back from the
 // caption of its date label; EConvertError when the text is not a date. The
