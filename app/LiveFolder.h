@@ -9,6 +9,9 @@
 #include "widgets/FolderWatch.h"
 #include "widgets/MainThreadSignal.h"
 
+// How often a folder whose changes the system does not report is looked at.
+constexpr int FolderCheckSeconds = 3;
+
 // The main window's following of its folder: the watch, the changes not
 // applied yet, and the thumbnails of new files being made.
 struct TLiveFolder {
@@ -20,6 +23,8 @@ struct TLiveFolder {
     std::vector<String> Pending;
     std::unordered_set<String> PendingNames;
     bool WholeFolder = false;  // notifications were lost: compare it all
+    bool Due = false;          // something to do once the pumps running return
+    bool Gone = false;         // the folder went while a pump ran
     std::unique_ptr<TMainThreadSignal> Made;
     std::unique_ptr<TNewRecords> Records;
     std::unordered_set<String> Making;  // the names of Records

@@ -142,7 +142,6 @@ void TForm1::FormCloseQuery(TObject*, bool&)
     AbortLoad = true;
     // Before the pump, so that no load starts inside it.
     FClosed = true;
-    StopFollowing();
     Application->ProcessMessages();
     if (FLoadDepth > 0)
         FReleasePending = true;
@@ -172,6 +171,8 @@ void TForm1::Load1Click(TObject*)
         throw;
     }
     EndLoad();
+    // What changed in the folder during the load.
+    FollowChanges();
 }
 
 // After every message pump the load checks that it is still the current
@@ -209,10 +210,7 @@ void TForm1::RunLoad()
     // Also after a stop or a close: the next load, usually the next run,
     // makes these records anew from their images.
     RemoveCacheRecords(damaged);
-    if (complete)
-        ApplyFolderChanges();
-    else
-        StopFollowing();
+    if (!complete) StopFollowing();
 }
 
 TThumbPanelEx* TForm1::NewPanel(int place)
@@ -281,6 +279,7 @@ void TForm1::EndLoad()
 void TForm1::ReleaseCatalogue()
 {
     FReleasePending = false;
+    StopFollowing();
     if (ThumbList != nullptr) {
         for (int i = 0; i < ThumbList->Count(); ++i) FreeRecord(static_cast<TInfoList*>(ThumbList->Items(i)));
         delete ThumbList;

@@ -105,14 +105,18 @@ private:
     // them close up, and the panels in view stay in view.
     void RemovePlaces(const std::vector<int>& places);
 
-    // Following the folder's changes (LiveFolder.cpp).
+    // Following the folder's changes (FolderFollowing.cpp).
     void FollowFolder(const String& folder);
     void StopFollowing();
     void FolderChanged(const TFolderChanges& changes);
+    void FolderGone();
+    // Appends what was made and applies what changed, unless a load or an
+    // earlier change runs: then they do it as they end.
+    void FollowChanges();
     void ApplyFolderChanges();
     void CutChanged(const TCatalogueChanges& changes);
     void MakeNewFiles(TCatalogueChanges& changes);
-    void NewRecordsMade();
+    void AppendMadeRecords();
     void EndMaking();
     void ReopenForMaking();
     // A panel for a record appended to the catalogue, at the grid's end.

@@ -47,7 +47,7 @@ String NotificationGap(const String& folder)
 
 String WatchError(int error)
 {
-    if (error == ENOSPC || error == EMFILE) return "The system's limit of watched folders is reached.";
+    if (error == ENOSPC || error == EMFILE) return "the system's limit of watched folders is reached";
     return SysErrorMessage(error);
 }
 
@@ -144,9 +144,6 @@ TFolderWatch::TFolderWatch(const String& folder, int settle, int pollInterval)
             return;
         }
     }
-    const int seconds = (pollInterval + 999) / 1000;
-    FProblem = "Changes to the folder are not reported as they happen. " + FProblem + " It is looked at every " +
-               (seconds == 1 ? String("second") : IntToStr(seconds) + " seconds") + " instead.";
     FPoll = std::make_unique<TFolderPoll>(folder, pollInterval);
     FPoll->OnChanges = [this](const TFolderChanges& changes) {
         if (OnChanges) OnChanges(changes);

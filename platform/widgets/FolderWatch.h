@@ -24,7 +24,8 @@ public:
 
     // Whether the system's notifications are used; false while polling.
     bool Watching() const;
-    // Why the folder is polled, in words for the user; empty when watched.
+    // Why the folder is polled, in a few words for the user ("network file
+    // system"); empty when it is watched.
     const String& Problem() const;
 
     std::function<void(const TFolderChanges& changes)> OnChanges;
