@@ -317,6 +317,39 @@ fi
 check "nothing but cache.dat is added to the folder" \
   test "$(cd "$folder" && ls -A | tr '\n' ' ')" = "cache.dat turned.jpg "
 
+# 10. The window follows its folder: images copied in get their records and
+# panels while it stays open, one deleted loses them, and the next run's
+# load finds nothing to change.
+convert -size 120x90 xc:navy "$work/new1.jpg"
+convert -size 90x120 gradient:gold-green PNG24:"$work/new2.png"
+(cd "$work" && exec "$program" "$folder" >"$work/live.out" 2>&1) &
+viewer_pid=$!
+window="$(find_window "holiday pics $(printf '\xe2\x80\x94') thumbview")"
+check "the window over the followed folder appears" test -n "$window"
+if [ -n "$window" ]; then
+  check "it shows the folder as it was" wait_for_cache "$folder/cache.dat" "turned.jpg"
+  cp "$work/new1.jpg" "$work/new2.png" "$folder/"
+  check "images copied in get their records" wait_for_cache "$folder/cache.dat" "turned.jpg new1.jpg new2.png"
+  check "and their panels" wait_for_grid "$window" "$shots/e2e-live-grid.png" 3
+  rm "$folder/turned.jpg"
+  check "an image deleted loses its record" wait_for_cache "$folder/cache.dat" "new1.jpg new2.png"
+  check "and its panel; the others close up" wait_for_grid "$window" "$shots/e2e-live-deleted.png" 2
+  python3 "$here/close_window.py" "$window"
+  wait_exit "$viewer_pid"
+  check "the followed run ends with status 0 ($status)" test "$status" -eq 0
+  check "the followed run is clean" clean_output "$work/live.out"
+  before="$(md5sum <"$folder/cache.dat")"
+  (cd "$work" && exec "$program" "$folder" >"$work/after-live.out" 2>&1) &
+  viewer_pid=$!
+  window="$(find_window "holiday pics $(printf '\xe2\x80\x94') thumbview")"
+  check "the next run's grid shows the two images" wait_for_grid "$window" "$shots/e2e-live-next-run.png" 2
+  python3 "$here/close_window.py" "$window"
+  wait_exit "$viewer_pid"
+  check "the next run's load leaves cache.dat as it was" test "$(md5sum <"$folder/cache.dat")" = "$before"
+  check "the next run is clean" clean_output "$work/after-live.out"
+fi
+
 echo "screenshots: $shots/e2e-file-menu.png $shots/e2e-second-copy-error.png $shots/e2e-grid.png" \
-  "$shots/e2e-grid-end.png $shots/e2e-load-greyed.png $shots/e2e-second-grid.png $shots/e2e-argument-grid.png"
+  "$shots/e2e-grid-end.png $shots/e2e-load-greyed.png $shots/e2e-second-grid.png $shots/e2e-argument-grid.png" \
+  "$shots/e2e-live-grid.png $shots/e2e-live-deleted.png"
 [ "$failures" -eq 0 ]
