@@ -52,7 +52,7 @@ TCatalogueChanges Compare(const std::unordered_map<String, TDateTime>& images, c
 TCatalogueChanges ChangesAmong(const std::vector<String>& names)
 {
     std::vector<TSearchRec> entries;
-    if (!FindNamedFiles(FolderPath, names, entries)) entries.clear();
+    if (!FindNamedFiles(FolderPath, names, entries)) return {};
     const std::unordered_set<String> asked(names.begin(), names.end());
     return Compare(ListedImages(entries), &asked);
 }

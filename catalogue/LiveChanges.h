@@ -17,7 +17,8 @@ struct TCatalogueChanges {
     std::vector<TDateTime> Times;
 };
 
-// Among the named entries of FolderPath only.
+// Among the named entries of FolderPath only; none when it cannot be
+// opened.
 TCatalogueChanges ChangesAmong(const std::vector<String>& names);
 // Over the whole of FolderPath; false when it cannot be listed.
 bool ChangesInFolder(TCatalogueChanges& changes);
