@@ -49,6 +49,8 @@ void TForm1::FolderChanged(const TFolderChanges& changes)
     }
     for (const String& name : changes.Names)
         if (FLive->PendingNames.insert(name).second) FLive->Pending.push_back(name);
+    FLive->PendingWritten.insert(changes.Written.begin(), changes.Written.end());
+    FLive->Fresh = true;
     FLive->WholeFolder = FLive->WholeFolder || changes.Overflowed;
     FollowChanges();
 }
@@ -96,11 +98,13 @@ void TForm1::ApplyFolderChanges()
 {
     TLiveFolder& live = *FLive;
     if (live.Records != nullptr) {
+        if (!live.Fresh) return;
+        live.Fresh = false;
         std::vector<String> others;
         for (const String& name : live.Pending)
             if (live.Making.count(name) == 0) others.push_back(name);
         if (!live.WholeFolder && !others.empty()) {
-            TCatalogueChanges changes = ChangesAmong(others);
+            TCatalogueChanges changes = ChangesAmong(others, live.PendingWritten);
             changes.Names.clear();
             CutChanged(changes);
         }
@@ -114,10 +118,11 @@ void TForm1::ApplyFolderChanges()
             return;
         }
     } else {
-        changes = ChangesAmong(live.Pending);
+        changes = ChangesAmong(live.Pending, live.PendingWritten);
     }
     live.Pending.clear();
     live.PendingNames.clear();
+    live.PendingWritten.clear();
     live.WholeFolder = false;
     CutChanged(changes);
     if (!changes.Names.empty()) MakeNewFiles(changes);

@@ -22,7 +22,9 @@ struct TLiveFolder {
     TFolderWatch Watch;
     std::vector<String> Pending;
     std::unordered_set<String> PendingNames;
+    std::unordered_set<String> PendingWritten;
     bool WholeFolder = false;  // notifications were lost: compare it all
+    bool Fresh = false;        // pending changes came since they were last looked at
     bool Due = false;          // something to do once the pumps running return
     bool Gone = false;         // the folder went while a pump ran
     std::unique_ptr<TMainThreadSignal> Made;

@@ -23,7 +23,8 @@ std::unordered_map<String, TDateTime> ListedImages(const std::vector<TSearchRec>
 
 // Compares the records of the given names (all of them when every entry of
 // the folder was listed) with the images listed under those names.
-TCatalogueChanges Compare(const std::unordered_map<String, TDateTime>& images, const std::unordered_set<String>* names)
+TCatalogueChanges Compare(const std::unordered_map<String, TDateTime>& images, const std::unordered_set<String>* names,
+                          const std::unordered_set<String>& written)
 {
     TCatalogueChanges changes;
     std::unordered_set<String> matched;
@@ -31,7 +32,7 @@ TCatalogueChanges Compare(const std::unordered_map<String, TDateTime>& images, c
         TInfoList* record = Record(i);
         if (names != nullptr && names->count(record->FileName) == 0) continue;
         const auto image = images.find(record->FileName);
-        if (image != images.end() && image->second.Val == record->Modified.Val)
+        if (image != images.end() && image->second.Val == record->Modified.Val && written.count(record->FileName) == 0)
             matched.insert(record->FileName);
         else
             changes.Stale.push_back(record);
@@ -49,12 +50,12 @@ TCatalogueChanges Compare(const std::unordered_map<String, TDateTime>& images, c
 
 }  // namespace
 
-TCatalogueChanges ChangesAmong(const std::vector<String>& names)
+TCatalogueChanges ChangesAmong(const std::vector<String>& names, const std::unordered_set<String>& written)
 {
     std::vector<TSearchRec> entries;
     if (!FindNamedFiles(FolderPath, names, entries)) return {};
     const std::unordered_set<String> asked(names.begin(), names.end());
-    return Compare(ListedImages(entries), &asked);
+    return Compare(ListedImages(entries), &asked, written);
 }
 
 bool ChangesInFolder(TCatalogueChanges& changes)
@@ -63,6 +64,6 @@ bool ChangesInFolder(TCatalogueChanges& changes)
     if (!FindFiles(
             FolderPath, [](const String& name) { return IsListedName(name); }, entries))
         return false;
-    changes = Compare(ListedImages(entries), nullptr);
+    changes = Compare(ListedImages(entries), nullptr, {});
     return true;
 }

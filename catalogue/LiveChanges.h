@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "base/DateTime.h"
@@ -18,7 +19,8 @@ struct TCatalogueChanges {
 };
 
 // Among the named entries of FolderPath only; none when it cannot be
-// opened.
-TCatalogueChanges ChangesAmong(const std::vector<String>& names);
+// opened. The records of the written ones are stale whatever their time: the
+// file may have been written again within the second it was dated.
+TCatalogueChanges ChangesAmong(const std::vector<String>& names, const std::unordered_set<String>& written);
 // Over the whole of FolderPath; false when it cannot be listed.
 bool ChangesInFolder(TCatalogueChanges& changes);

@@ -10,6 +10,10 @@
 // itself went (deleted, moved, unmounted).
 struct TFolderChanges {
     std::vector<String> Names;
+    // Those of Names whose content was written (closed after writing, or
+    // moved in), whether or not their time changed: a time is kept to the
+    // second, and a file can be written twice within one.
+    std::vector<String> Written;
     bool Overflowed = false;
     bool FolderGone = false;
 };

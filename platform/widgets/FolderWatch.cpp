@@ -103,6 +103,8 @@ private:
         }
         if (event.mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM)) FWriting.erase(name);
         if (FSeen.insert(name).second) FChanges.Names.push_back(name);
+        if ((event.mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && FWritten.insert(name).second)
+            FChanges.Written.push_back(name);
     }
 
     void HandOver()
@@ -110,10 +112,11 @@ private:
         TFolderChanges changes;
         std::swap(changes, FChanges);
         FSeen.clear();
+        FWritten.clear();
         // Its close brings it back.
-        changes.Names.erase(std::remove_if(changes.Names.begin(), changes.Names.end(),
-                                           [this](const String& name) { return FWriting.count(name) != 0; }),
-                            changes.Names.end());
+        const auto writing = [this](const String& name) { return FWriting.count(name) != 0; };
+        for (std::vector<String>* names : {&changes.Names, &changes.Written})
+            names->erase(std::remove_if(names->begin(), names->end(), writing), names->end());
         if (changes.FolderGone) FReadable->setEnabled(false);
         if (changes.Names.empty() && !changes.Overflowed && !changes.FolderGone) return;
         if (FOwner->OnChanges) Application->CallHandler(nullptr, [&] { FOwner->OnChanges(changes); });
@@ -125,6 +128,7 @@ private:
     QTimer FGathering;
     TFolderChanges FChanges;
     std::set<String> FSeen;
+    std::set<String> FWritten;
     std::set<String> FWriting;  // written since their last close
 };
 

@@ -88,8 +88,8 @@ TEST_F(LiveFolderTest, GridAndCatalogueFollowEveryKindOfChange)
     WriteSolidImage(Folder / "g.bmp", clNavy, 10);                                    // came
     ASSERT_EQ(unlink((Folder / "b b.bmp").c_str()), 0);                               // went
     ASSERT_EQ(rename((Folder / "c.bmp").c_str(), (Folder / "z\nz.bmp").c_str()), 0);  // renamed
-    WriteSolidImage(Folder / "d.bmp", clTeal, 20);                                    // rewritten
-    SetModified(Folder / "e.bmp", 1600000000 + 30);                                   // time only
+    WriteSolidImage(Folder / "d.bmp", clTeal, 4);    // rewritten within the second it was dated
+    SetModified(Folder / "e.bmp", 1600000000 + 30);  // time only
     WriteFileBytes(Folder / "notes.txt", "not an image");
     ASSERT_TRUE(PumpUntil([&] {
         return GridShows({"a.bmp", "f.bmp", "g.bmp", "z\nz.bmp", "d.bmp", "e.bmp"});

@@ -66,7 +66,7 @@ TEST_F(LiveChangesTest, TheWholeFolderOrEveryEntryGiveWhatALoadWouldDo)
                                          "link.bmp", "broken.jpg", "folder.jpg", "pipe.png", "notes.txt"};
     TCatalogueChanges whole;
     ASSERT_TRUE(ChangesInFolder(whole));
-    for (const TCatalogueChanges& changes : {ChangesAmong(everyEntry), whole}) {
+    for (const TCatalogueChanges& changes : {ChangesAmong(everyEntry, {}), whole}) {
         EXPECT_EQ(StaleNames(changes), (std::vector<String>{"b.bmp", "c.bmp"}));
         const std::vector<String> added{"a2.png", "c.bmp", "E.jpg", "link.bmp"};
         EXPECT_EQ(changes.Names, added);
@@ -77,9 +77,18 @@ TEST_F(LiveChangesTest, TheWholeFolderOrEveryEntryGiveWhatALoadWouldDo)
 // Only the entries asked about: the others' changes wait for their turn.
 TEST_F(LiveChangesTest, OnlyTheNamedEntriesAreLookedAt)
 {
-    const TCatalogueChanges changes = ChangesAmong({"b.bmp", "E.jpg", "notes.txt", "folder.jpg", "missing.jpg"});
+    const TCatalogueChanges changes = ChangesAmong({"b.bmp", "E.jpg", "notes.txt", "folder.jpg", "missing.jpg"}, {});
     EXPECT_EQ(StaleNames(changes), std::vector<String>{"b.bmp"});
     EXPECT_EQ(changes.Names, std::vector<String>{"E.jpg"});
+}
+
+// A file written again keeps its record's time when it was written within
+// the same second: it is made again all the same.
+TEST_F(LiveChangesTest, AWrittenFileIsMadeAgainWhateverItsTime)
+{
+    const TCatalogueChanges changes = ChangesAmong({"a.bmp", "d.bmp"}, {"a.bmp"});
+    EXPECT_EQ(StaleNames(changes), std::vector<String>{"a.bmp"});
+    EXPECT_EQ(changes.Names, std::vector<String>{"a.bmp"});
 }
 
 TEST_F(LiveChangesTest, AFolderThatIsGoneCannotBeCompared)
@@ -87,7 +96,7 @@ TEST_F(LiveChangesTest, AFolderThatIsGoneCannotBeCompared)
     FolderPath = Folder + "/gone";
     TCatalogueChanges changes;
     EXPECT_FALSE(ChangesInFolder(changes));
-    const TCatalogueChanges named = ChangesAmong({"a.bmp"});
+    const TCatalogueChanges named = ChangesAmong({"a.bmp"}, {});
     EXPECT_TRUE(named.Stale.empty() && named.Names.empty());
 }
 

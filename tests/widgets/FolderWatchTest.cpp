@@ -62,6 +62,8 @@ TEST_F(FolderWatchTest, EachKindOfChangeComesInOneBatch)
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_EQ(Names(batches[0]), (std::set<String>{"new.jpg", "old.jpg", "renamed.jpg", "gone.png", "touched.bmp"}));
     EXPECT_EQ(batches[0].Names.size(), 5u) << "a name twice";
+    EXPECT_EQ(std::set<String>(batches[0].Written.begin(), batches[0].Written.end()),
+              (std::set<String>{"new.jpg", "renamed.jpg"}));
     EXPECT_FALSE(batches[0].Overflowed);
     EXPECT_FALSE(batches[0].FolderGone);
 }
