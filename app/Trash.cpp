@@ -70,10 +70,10 @@ void TForm1::RemovePlaces(const std::vector<int>& places)
     }
     FSelection.Remove(places);
     const int first = *std::min_element(places.begin(), places.end());
-    for (int k = first; k < PanelList->Count(); ++k) {
+    // A panel keeps its marks as it moves; only the one that takes a gone
+    // current panel's place takes its mark.
+    for (int k = first; k < PanelList->Count(); ++k)
         static_cast<TThumbPanelEx*>(PanelList->Items(k))->SetBounds(PlaceLeft(k), PlaceTop(k), ThumbSize, ThumbSize);
-        MarkPanel(k);
-    }
     if (FSelection.Current() >= 0) MarkPanel(FSelection.Current());
     EnableAlign();
     if (goneBefore > 0)
