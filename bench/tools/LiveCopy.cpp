@@ -1,7 +1,8 @@
 // Files copied into the folder the main window shows, once its load has
 // ended: how soon their panels come, and whether the window answers
-// meanwhile. On Qt's offscreen platform unless QT_QPA_PLATFORM names another.
-//   live_copy [COUNT...]   (default: 1 100 1000)
+// meanwhile; then the grid's first file deleted. On Qt's offscreen platform
+// unless QT_QPA_PLATFORM names another.
+//   live_copy [--grid N] [COUNT...]   (default: a grid of 12, 1 100 1000)
 //
 // For each COUNT, photo-like JPEGs of 320 x 240 are written beforehand to a
 // folder beside the shown one, then copied in by another thread as a file
@@ -9,6 +10,9 @@
 // another at full speed. Prints one line per COUNT:
 //   COUNT files copied in C ms: first panel F ms after the first close, last
 //   panel L ms after the last close, longest loop gap G ms
+// and for the deletion:
+//   the first of P panels deleted: gone D ms after the deletion, longest
+//   loop gap G ms
 
 #include <QTimer>
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -26,6 +31,7 @@
 #include "app/Unit1.h"
 #include "base/Exceptions.h"
 #include "base/Lists.h"
+#include "controls/ThumbPanelEx.h"
 #include "widgets/Application.h"
 
 namespace {
@@ -69,7 +75,14 @@ public:
         FLast = TClock::now();
         FTimer.start();
     }
-    double Longest() const { return FLongest; }
+    // The longest gap, once the loop has passed again after the last
+    // handler: a handler's own time ends at the next pass.
+    double Longest()
+    {
+        const TClock::time_point until = TClock::now() + std::chrono::milliseconds(20);
+        while (TClock::now() < until) Application->HandleMessage();
+        return FLongest;
+    }
 
 private:
     QTimer FTimer;
@@ -120,13 +133,36 @@ void CopyIn(const String& shown, const TTempFolder& root, int count, int round)
     std::fflush(stdout);
 }
 
+void DeleteFirst(const String& shown)
+{
+    auto* first = static_cast<TThumbPanelEx*>(Form1->PanelList->Items(0));
+    const String name = first->ImageFileName();
+    const int before = Form1->PanelList->Count();
+    TGapWatch gaps;
+    gaps.Start();
+    const TClock::time_point start = TClock::now();
+    if (unlink((shown + "/" + name).c_str()) != 0) throw Exception("cannot delete " + name);
+    const TClock::time_point limit = start + std::chrono::seconds(120);
+    while (Form1->PanelList->Count() == before && TClock::now() < limit) Application->HandleMessage();
+    if (Form1->PanelList->Count() != before - 1) throw Exception("the deleted file's panel stayed");
+    const double gone = MillisecondsBetween(start, TClock::now());
+    std::printf("the first of %d panels deleted: gone %.0f ms after the deletion, longest loop gap %.0f ms\n", before,
+                gone, gaps.Longest());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int grid = 12;
     std::vector<int> counts;
-    for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--grid") == 0 && i + 1 < argc)
+            grid = std::atoi(argv[++i]);
+        else
+            counts.push_back(std::atoi(argv[i]));
+    }
     if (counts.empty()) counts = {1, 100, 1000};
     String failure;
     Application->OnException = [&failure](TObject*, Exception& e) { failure = e.Message(); };
@@ -134,12 +170,13 @@ int main(int argc, char** argv)
         const TTempFolder root;
         const String shown = root.PathOf("shown");
         mkdir(shown.c_str(), 0755);
-        WriteCorpus(shown, "a", TCorpusFormat::Jpeg, 12, 320, 240);
+        WriteCorpus(shown, "a", TCorpusFormat::Jpeg, grid, 320, 240);
         ShownFolder = [shown] { return shown; };
         Application->Initialize();
         Application->CreateForm(Form1);
         Form1->ShowAndLoad();
         for (size_t round = 0; round < counts.size(); ++round) CopyIn(shown, root, counts[round], int(round));
+        DeleteFirst(shown);
         Form1->Close();
         delete Form1;
         Form1 = nullptr;
