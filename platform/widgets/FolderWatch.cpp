@@ -8,6 +8,7 @@
 #include <linux/magic.h>
 #include <set>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -19,7 +20,10 @@
 namespace {
 
 // IN_MODIFY only marks a file as being written: it is reported at its close.
-constexpr uint32_t EntryEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB | IN_MODIFY;
+// IN_CREATE is reported for links only: a file created to be written comes
+// at its close.
+constexpr uint32_t EntryEvents =
+    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB | IN_MODIFY | IN_CREATE;
 constexpr uint32_t FolderEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
 
 // File systems whose notifications cover only this machine's own changes.
@@ -57,7 +61,8 @@ String WatchError(int error)
 // the gathering; what was gathered since the last hand-over.
 class TFolderWatch::TNotifications {
 public:
-    TNotifications(TFolderWatch* owner, int descriptor, int settle) : FOwner(owner), FDescriptor(descriptor)
+    TNotifications(TFolderWatch* owner, const String& folder, int descriptor, int settle)
+        : FOwner(owner), FFolder(folder), FDescriptor(descriptor)
     {
         FReadable = std::make_unique<QSocketNotifier>(FDescriptor, QSocketNotifier::Read);
         QObject::connect(FReadable.get(), &QSocketNotifier::activated, [this] { Read(); });
@@ -101,10 +106,20 @@ private:
             FWriting.insert(name);
             return;
         }
+        if ((event.mask & IN_CREATE) && !IsLink(name)) return;
         if (event.mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM)) FWriting.erase(name);
         if (FSeen.insert(name).second) FChanges.Names.push_back(name);
         if ((event.mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && FWritten.insert(name).second)
             FChanges.Written.push_back(name);
+    }
+
+    // A symbolic link, or another name of a file that exists already: whole
+    // when it is made.
+    bool IsLink(const String& name) const
+    {
+        struct stat entry;
+        if (lstat((FFolder + "/" + name).c_str(), &entry) != 0) return false;
+        return S_ISLNK(entry.st_mode) || (S_ISREG(entry.st_mode) && entry.st_nlink > 1);
     }
 
     void HandOver()
@@ -123,6 +138,7 @@ private:
     }
 
     TFolderWatch* FOwner;
+    const String FFolder;
     int FDescriptor;
     std::unique_ptr<QSocketNotifier> FReadable;
     QTimer FGathering;
@@ -144,7 +160,7 @@ TFolderWatch::TFolderWatch(const String& folder, int settle, int pollInterval)
             FProblem = WatchError(errno);
             close(descriptor);
         } else {
-            FNotifications = std::make_unique<TNotifications>(this, descriptor, settle);
+            FNotifications = std::make_unique<TNotifications>(this, folder, descriptor, settle);
             return;
         }
     }

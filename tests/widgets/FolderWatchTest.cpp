@@ -89,6 +89,23 @@ TEST_F(FolderWatchTest, AFileStillBeingWrittenComesWhenClosed)
     EXPECT_EQ(batches[0].Names, std::vector<String>{name});
 }
 
+// A link made to a file, symbolic or hard, is whole when it is made: it
+// comes although nothing is written; a file created and still open does not.
+TEST_F(FolderWatchTest, LinksComeWhenMadeAndNewFilesWhenClosed)
+{
+    WriteFileBytes(Folder / "photo.jpg", "x");
+    TFolderWatch watch(Folder.Path(), int(Settle.count()));
+    const int file = open((Folder / "open.jpg").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(symlink("photo.jpg", (Folder / "symbolic.jpg").c_str()), 0);
+    ASSERT_EQ(link((Folder / "photo.jpg").c_str(), (Folder / "hard.jpg").c_str()), 0);
+
+    const std::vector<TFolderChanges> batches = Pump(watch, Plenty);
+    close(file);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(Names(batches[0]), (std::set<String>{"symbolic.jpg", "hard.jpg"}));
+}
+
 // Changes that never pause are handed over in parts as they go, not when
 // they end.
 TEST_F(FolderWatchTest, ALongBurstComesInPartsAsItGoes)
