@@ -12,6 +12,7 @@
 #include "catalogue/LiveChanges.h"
 #include "catalogue/ThumbCache.h"
 #include "controls/ThumbPanelEx.h"
+#include "widgets/Application.h"
 #include "widgets/ExtCtrls.h"
 
 // The folder shown is followed from the start of a load that completes
@@ -135,7 +136,9 @@ void TForm1::CutChanged(const TCatalogueChanges& changes)
 {
     std::unordered_set<String> names(changes.Names.begin(), changes.Names.end());
     for (const TInfoList* record : changes.Stale) names.insert(record->FileName);
-    RemoveCacheRecords(changes.Stale);
+    // The window answers while a large catalogue is copied; what happens
+    // meanwhile waits, as for a load.
+    RemoveCacheRecords(changes.Stale, [] { Application->HandleMessage(); });
     std::vector<int> places;
     for (int place = 0; place < PanelList->Count(); ++place)
         if (names.count(static_cast<TThumbPanelEx*>(PanelList->Items(place))->ImageFileName()) != 0)

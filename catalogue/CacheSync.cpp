@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <future>
 #include <memory>
@@ -58,22 +59,38 @@ TMatchIndex FolderIndex()
     return index;
 }
 
-// Copies the catalogue from source to target without the records at the
-// given ascending indexes of ThumbList.
-void CopyWithout(TFileStream& source, TFileStream& target, const std::vector<int>& indexes)
+// The stretches of cache.dat that hold the records of ThumbList but those
+// at the given ascending indexes, as {offset, length}; the last runs to the
+// file's end.
+struct TStretch {
+    int64_t Offset;
+    int64_t Length;
+};
+
+std::vector<TStretch> KeptStretches(const std::vector<int>& indexes, int64_t fileSize)
 {
+    std::vector<TStretch> kept;
     int next = 0;
+    int64_t start = 0;   // of the stretch being gathered
     int64_t offset = 0;  // of record `next`
     for (int index : indexes) {
         for (; next < index; ++next) offset += Record(next)->RecordLength;
-        const int64_t kept = offset - source.Position();
-        if (kept > 0) target.CopyFrom(&source, kept);
+        if (offset > start) kept.push_back({start, offset - start});
         offset += Record(index)->RecordLength;
         ++next;
-        source.Seek(offset, soBeginning);
+        start = offset;
     }
-    const int64_t rest = source.Size() - source.Position();
-    if (rest > 0) target.CopyFrom(&source, rest);
+    if (fileSize > start) kept.push_back({start, fileSize - start});
+    return kept;
+}
+
+void CopyStretches(TFileStream& source, TFileStream& target, const std::vector<TStretch>& stretches)
+{
+    for (const TStretch& stretch : stretches) {
+        source.Seek(stretch.Offset, soBeginning);
+        target.CopyFrom(&source, stretch.Length);
+    }
+    target.Flush();
 }
 
 // Rewrites cache.dat without the records at the given ascending indexes of
@@ -81,18 +98,31 @@ void CopyWithout(TFileStream& source, TFileStream& target, const std::vector<int
 // rename, so that cache.dat never goes missing. tmp.dat is on the disk
 // before the rename, so that a power cut leaves the old catalogue or the new
 // one. On any failure cache.dat stays as it was and tmp.dat goes.
-void DeleteCacheRecords(TFileStream*& stream, const std::vector<int>& indexes)
+void DeleteCacheRecords(TFileStream*& stream, const std::vector<int>& indexes,
+                        const std::function<void()>& whileWriting = nullptr)
 {
     CloseCacheStream(stream);
     const String workFileName = ExtractFilePath(CacheFileName) + "tmp.dat";
     TFileStream source(CacheFileName, fmOpenRead | fmShareCompat | fmNoFollow);
+    const std::vector<TStretch> kept = KeptStretches(indexes, source.Size());
     // Whoever holds cache.dat owns tmp.dat: one left by a run that stopped,
     // or a link put in its place, goes, and the work file is made anew.
     DeleteFile(workFileName);
     auto target = std::make_unique<TFileStream>(workFileName, fmCreateNew);
     try {
-        CopyWithout(source, *target, indexes);
-        target->Flush();
+        if (whileWriting) {
+            auto writing = std::async(std::launch::async, [&] {
+                // Wakes the waiting loop however the copy ends.
+                struct TWake {
+                    ~TWake() { Application->WakeMainThread(); }
+                } wake;
+                CopyStretches(source, *target, kept);
+            });
+            while (writing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) whileWriting();
+            writing.get();
+        } else {
+            CopyStretches(source, *target, kept);
+        }
     } catch (...) {
         target.reset();
         DeleteFile(workFileName);
@@ -195,7 +225,7 @@ bool RemoveStaleEntries()
     return true;
 }
 
-void RemoveCacheRecords(const std::vector<TInfoList*>& records)
+void RemoveCacheRecords(const std::vector<TInfoList*>& records, const std::function<void()>& whileWriting)
 {
     std::vector<int> indexes;
     for (TInfoList* record : records) {
@@ -205,7 +235,7 @@ void RemoveCacheRecords(const std::vector<TInfoList*>& records)
     if (indexes.empty()) return;
     std::sort(indexes.begin(), indexes.end());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-    DeleteCacheRecords(CacheStream, indexes);
+    DeleteCacheRecords(CacheStream, indexes, whileWriting);
     // From the back, so that the indexes still hold.
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) RetireRecord(Record(*it));
 }

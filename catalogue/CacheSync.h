@@ -49,8 +49,11 @@ bool RemoveStaleEntries();
 // Cuts the given records out of cache.dat in one rewrite, as
 // RemoveStaleEntries does, and retires them (CacheStream closed). Records
 // that ThumbList no longer holds, because a load run in between reloaded
-// it, are passed over; so are none at all.
-void RemoveCacheRecords(const std::vector<TInfoList*>& records);
+// it, are passed over; so are none at all. With whileWriting, the copy is
+// written on a worker thread, and whileWriting is called over and over on
+// this one until it is done (a large catalogue takes a while to copy and
+// sync); it must leave ThumbList and cache.dat alone.
+void RemoveCacheRecords(const std::vector<TInfoList*>& records, const std::function<void()>& whileWriting = nullptr);
 
 // Closes the stream (the caller passes CacheStream) and cuts record `index`
 // out of cache.dat, found by the RecordLength values of ThumbList. The copy

@@ -161,6 +161,26 @@ TEST_F(DurableReplaceTest, AFailedReplacementChangesNeitherTheFileNorTheList)
     EXPECT_EQ(RecordNames(), (std::vector<String>{"a.bmp", "b.bmp"}));
 }
 
+// Copied on a worker while this thread waits, a removal ends as one copied
+// here: the same bytes, and a failure reaches the caller with nothing
+// changed.
+TEST_F(DurableReplaceTest, ARemovalCopiedOnAWorkerEndsAsOneCopiedHere)
+{
+    LoadCache();
+    TInfoList* second = Record(1);
+    const auto wait = [] { usleep(1000); };
+    FailSyncOf = RealFolder + "/tmp.dat";
+    EXPECT_THROW(RemoveCacheRecords({second}, wait), EWriteError);
+    EXPECT_EQ(CacheBytes(), Built);
+    EXPECT_FALSE(FileExists(PathOf("tmp.dat")));
+    EXPECT_EQ(RecordNames(), (std::vector<String>{"a.bmp", "b.bmp", "c.bmp"}));
+
+    FailSyncOf.clear();
+    RemoveCacheRecords({second}, wait);
+    EXPECT_EQ(CacheBytes(), WithoutSecondRecord());
+    EXPECT_EQ(RecordNames(), (std::vector<String>{"a.bmp", "c.bmp"}));
+}
+
 // Whatever holds the work file's name when a removal starts, the removal
 // makes a file of its own there, and nothing behind a link is touched.
 TEST_F(DurableReplaceTest, WorkFileIsMadeAnewWhateverHoldsItsName)
