@@ -93,36 +93,14 @@ void CopyStretches(TFileStream& source, TFileStream& target, const std::vector<T
     target.Flush();
 }
 
-// Rewrites cache.dat without the records at the given ascending indexes of
-// ThumbList: one pass through tmp.dat, which then replaces cache.dat in one
-// rename, so that cache.dat never goes missing. tmp.dat is on the disk
-// before the rename, so that a power cut leaves the old catalogue or the new
-// one. On any failure cache.dat stays as it was and tmp.dat goes.
-void DeleteCacheRecords(TFileStream*& stream, const std::vector<int>& indexes,
-                        const std::function<void()>& whileWriting = nullptr)
+// Copies the kept stretches of source to the work file, which then takes
+// cache.dat's name. On any failure the work file goes and cache.dat stays as
+// it was.
+void ReplaceWithStretches(TFileStream& source, std::unique_ptr<TFileStream> target, const String& workFileName,
+                          const std::vector<TStretch>& kept)
 {
-    CloseCacheStream(stream);
-    const String workFileName = ExtractFilePath(CacheFileName) + "tmp.dat";
-    TFileStream source(CacheFileName, fmOpenRead | fmShareCompat | fmNoFollow);
-    const std::vector<TStretch> kept = KeptStretches(indexes, source.Size());
-    // Whoever holds cache.dat owns tmp.dat: one left by a run that stopped,
-    // or a link put in its place, goes, and the work file is made anew.
-    DeleteFile(workFileName);
-    auto target = std::make_unique<TFileStream>(workFileName, fmCreateNew);
     try {
-        if (whileWriting) {
-            auto writing = std::async(std::launch::async, [&] {
-                // Wakes the waiting loop however the copy ends.
-                struct TWake {
-                    ~TWake() { Application->WakeMainThread(); }
-                } wake;
-                CopyStretches(source, *target, kept);
-            });
-            while (writing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) whileWriting();
-            writing.get();
-        } else {
-            CopyStretches(source, *target, kept);
-        }
+        CopyStretches(source, *target, kept);
     } catch (...) {
         target.reset();
         DeleteFile(workFileName);
@@ -134,6 +112,38 @@ void DeleteCacheRecords(TFileStream*& stream, const std::vector<int>& indexes,
         DeleteFile(workFileName);
         throw EWriteError(FileErrorMessage("replace", CacheFileName, reason));
     }
+}
+
+// Rewrites cache.dat without the records at the given ascending indexes of
+// ThumbList: one pass through tmp.dat, which then replaces cache.dat in one
+// rename, so that cache.dat never goes missing. tmp.dat is on the disk
+// before the rename, so that a power cut leaves the old catalogue or the new
+// one. On any failure cache.dat stays as it was and tmp.dat goes. With
+// whileWriting, the copy and the rename run on a worker.
+void DeleteCacheRecords(TFileStream*& stream, const std::vector<int>& indexes,
+                        const std::function<void()>& whileWriting = nullptr)
+{
+    CloseCacheStream(stream);
+    const String workFileName = ExtractFilePath(CacheFileName) + "tmp.dat";
+    TFileStream source(CacheFileName, fmOpenRead | fmShareCompat | fmNoFollow);
+    const std::vector<TStretch> kept = KeptStretches(indexes, source.Size());
+    // Whoever holds cache.dat owns tmp.dat: one left by a run that stopped,
+    // or a link put in its place, goes, and the work file is made anew.
+    DeleteFile(workFileName);
+    auto target = std::make_unique<TFileStream>(workFileName, fmCreateNew);
+    if (!whileWriting) {
+        ReplaceWithStretches(source, std::move(target), workFileName, kept);
+        return;
+    }
+    auto writing = std::async(std::launch::async, [&] {
+        // Wakes the waiting loop however the writing ends.
+        struct TWake {
+            ~TWake() { Application->WakeMainThread(); }
+        } wake;
+        ReplaceWithStretches(source, std::move(target), workFileName, kept);
+    });
+    while (writing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) whileWriting();
+    writing.get();
 }
 
 // The files to make thumbnails of, by their full paths: the workers open
