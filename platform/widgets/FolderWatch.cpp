@@ -51,7 +51,7 @@ String NotificationGap(const String& folder)
 
 String WatchError(int error)
 {
-    if (error == ENOSPC || error == EMFILE) return "the system's limit of watched folders is reached";
+    if (error == ENOSPC || error == EMFILE) return "too many folders watched";
     return SysErrorMessage(error);
 }
 
