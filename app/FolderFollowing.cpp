@@ -58,7 +58,7 @@ void TForm1::FolderChanged(const TFolderChanges& changes)
 
 void TForm1::FolderGone()
 {
-    // A load or an earlier change running in a pump stops at its next step.
+    // Said once the load or the change whose pump this runs in has ended.
     if (FLoadDepth > 0) {
         FLive->Gone = true;
         return;
