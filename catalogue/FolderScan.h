@@ -38,8 +38,8 @@ bool ListFolder(const String& folder);
 
 // The modification time of item `index` of FolderFiles, read back from the
 // caption of its date label; EConvertError when the text is not a date. The
-// labels of a listing are read back once, as it ends; an item added to
-// FolderFiles since is read at each call.
+// labels of a listing are read back once, as they are made; an item added
+// to FolderFiles since the listing ended is read at each call.
 TDateTime ListedTime(int index);
 
 // ListFolder in two steps, for a load that shows the folder's first files
