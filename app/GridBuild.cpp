@@ -7,25 +7,47 @@
 #include "app/Grid.h"
 #include "base/Lists.h"
 #include "base/Streams.h"
+#include "catalogue/FolderScan.h"
 #include "catalogue/ThumbCache.h"
 #include "controls/ThumbPanelEx.h"
 #include "widgets/Application.h"
 #include "widgets/ComCtrls.h"
 #include "widgets/Menus.h"
 
-// The grid's places are there at once for every listed file: the panels in
-// view show their file's name until its thumbnail is made, and a panel out
-// of view comes when its thumbnail does, drawn before it is placed on the
-// window, so that it is painted once. The workers make the thumbnails in
-// view first, and the records are appended to cache.dat in the folder's
-// order, whatever order they were made in. A file that cannot be
-// thumbnailed gets no record and its panel goes; the panels after it close
-// up at the end. Load is greyed out meanwhile: a load started in the build's
-// pumps would close the stream that it writes to. A stopped build keeps the
-// panels of the records written, and CacheStream open read/write.
-bool TForm1::BuildGrid(int load, std::vector<TInfoList*>& damaged)
+// The build begins once the folder's names are read and sorted; its files
+// are described in the background (TFolderListing), and FolderFiles holds
+// them once they all are, at the latest when the build ends, however it
+// ends. The grid's places are there at once for every listed file: the
+// panels in view show their file's name until its thumbnail is made, and a
+// panel out of view comes when its thumbnail does, drawn before it is
+// placed on the window, so that it is painted once. The workers make the
+// thumbnails in view first, and the records are appended to cache.dat in
+// the folder's order, whatever order they were made in. A file that cannot
+// be thumbnailed gets no record and its panel goes; the panels after it
+// close up at the end. Load is greyed out meanwhile: a load started in the
+// build's pumps would close the stream that it writes to. A stopped build
+// keeps the panels of the records written, and CacheStream open read/write.
+bool TForm1::BuildGrid(int load, const String& folder, std::vector<TInfoList*>& damaged)
 {
-    const std::unique_ptr<TNewRecords> made = StartCatalogueAnew([] { Application->WakeMainThread(); });
+    TFolderListing listing(folder, [] { Application->WakeMainThread(); });
+    // A small folder is described at once.
+    if (listing.Ready()) listing.Complete();
+    bool complete = false;
+    try {
+        // The load's first pump, as after any of its steps.
+        Application->ProcessMessages();
+        if (Current(load)) complete = BuildFromListing(load, listing, damaged);
+    } catch (...) {
+        listing.Complete();
+        throw;
+    }
+    listing.Complete();
+    return complete;
+}
+
+bool TForm1::BuildFromListing(int load, TFolderListing& listing, std::vector<TInfoList*>& damaged)
+{
+    const std::unique_ptr<TNewRecords> made = StartCatalogueAnew(listing, [] { Application->WakeMainThread(); });
     TNewRecords& records = *made;
     const int count = static_cast<int>(records.Count());
 
@@ -69,6 +91,8 @@ bool TForm1::BuildGrid(int load, std::vector<TInfoList*>& damaged)
 
     while (!records.Finished() && !AbortLoad) {
         worked = false;
+        // FolderFiles as soon as the whole folder is described.
+        if (listing.Ready()) listing.Complete();
         for (const size_t i : records.TakeMade()) {
             worked = true;
             if (records.Record(i) == nullptr) continue;

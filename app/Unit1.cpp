@@ -201,10 +201,7 @@ void TForm1::RunLoad()
         if (!Current(load)) return;
         complete = LayOutGrid(load, damaged);
     } else {
-        ScanFolder(folder);
-        Application->ProcessMessages();
-        if (!Current(load)) return;
-        complete = BuildGrid(load, damaged);
+        complete = BuildGrid(load, folder, damaged);
     }
     if (complete) Load1->SetEnabled(false);
     // Also after a stop or a close: the next load, usually the next run,

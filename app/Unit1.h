@@ -12,6 +12,7 @@ struct TCatalogueChanges;
 struct TFolderChanges;
 struct TLiveFolder;
 class TControl;
+class TFolderListing;
 class TList;
 class TMainMenu;
 class TMenuItem;
@@ -76,11 +77,13 @@ private:
     // A panel at a place of the grid, set up but without a parent.
     TThumbPanelEx* NewPanel(int place);
     // The grid of the catalogue's records, or of a catalogue made anew from
-    // every listed file as the grid shows (GridBuild.cpp). Each false when
-    // stopped by the File menu, a close or a later load; each adds the
-    // records whose thumbnail turned out damaged to damaged.
+    // every file of the folder, listed meanwhile, as the grid shows
+    // (GridBuild.cpp). Each false when stopped by the File menu, a close or
+    // a later load; each adds the records whose thumbnail turned out damaged
+    // to damaged.
     bool LayOutGrid(int load, std::vector<TInfoList*>& damaged);
-    bool BuildGrid(int load, std::vector<TInfoList*>& damaged);
+    bool BuildGrid(int load, const String& folder, std::vector<TInfoList*>& damaged);
+    bool BuildFromListing(int load, TFolderListing& listing, std::vector<TInfoList*>& damaged);
     // Whether the load numbered `load` may go on after a message pump: the
     // window is open and no later load has started.
     bool Current(int load) const;

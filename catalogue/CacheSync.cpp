@@ -202,18 +202,12 @@ bool BuildCache(TProgressBar* progressBar)
     return true;
 }
 
-std::unique_ptr<TNewRecords> StartCatalogueAnew(std::function<void()> onMade)
+std::unique_ptr<TNewRecords> StartCatalogueAnew(const TFolderListing& listing, std::function<void()> onMade)
 {
     CloseCacheStream(CacheStream);
     CacheStream = new TFileStream(CacheFileName, fmCreate);
     RetireAllRecords();
-    std::vector<String> names;
-    std::vector<TDateTime> times;
-    for (int i = 0; i < FolderFiles->Count(); ++i) {
-        names.push_back(FolderFiles->Strings(i));
-        times.push_back(ListedTime(i));
-    }
-    return std::make_unique<TNewRecords>(FolderPath, std::move(names), std::move(times), std::move(onMade));
+    return std::make_unique<TNewRecords>(listing, std::move(onMade));
 }
 
 bool IsCached(const String& fileName, TDateTime modified)

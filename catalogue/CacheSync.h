@@ -8,6 +8,7 @@
 #include "base/Streams.h"
 #include "base/Types.h"
 
+class TFolderListing;
 class TNewRecords;
 class TProgressBar;
 struct TInfoList;
@@ -34,8 +35,9 @@ bool BuildCache(TProgressBar* progressBar = nullptr);
 
 // BuildCache's start for a caller that makes the records as it goes: makes
 // cache.dat anew (CacheStream open read/write on it) and retires the records
-// of ThumbList, and returns the new records of every file of FolderFiles.
-std::unique_ptr<TNewRecords> StartCatalogueAnew(std::function<void()> onMade = nullptr);
+// of ThumbList, and returns the new records of every file of the listing,
+// which must outlive them.
+std::unique_ptr<TNewRecords> StartCatalogueAnew(const TFolderListing& listing, std::function<void()> onMade = nullptr);
 
 // Whether a record of ThumbList matches; false for an empty ThumbList.
 bool IsCached(const String& fileName, TDateTime modified);

@@ -4,6 +4,7 @@
 #include "base/SysUtils.h"
 #include "catalogue/CacheFile.h"
 #include "catalogue/CacheRecord.h"
+#include "catalogue/FolderScan.h"
 #include "catalogue/ThumbnailPipeline.h"
 #include "catalogue/Thumbnails.h"
 
@@ -14,22 +15,21 @@ namespace {
 // a few kilobytes.
 constexpr size_t MaxHeldRecords = 4096;
 
-std::vector<String> InFolder(const String& folder, const std::vector<String>& names)
+std::vector<String> InFolder(const TFolderListing& listing)
 {
-    const String prefix = IncludeTrailingPathDelimiter(folder);
+    const String prefix = IncludeTrailingPathDelimiter(listing.Folder());
     std::vector<String> paths;
-    paths.reserve(names.size());
-    for (const String& name : names) paths.push_back(prefix + name);
+    paths.reserve(listing.Count());
+    for (size_t i = 0; i < listing.Count(); ++i) paths.push_back(prefix + listing.Name(i));
     return paths;
 }
 
 }  // namespace
 
-TNewRecords::TNewRecords(const String& folder, std::vector<String> names, std::vector<TDateTime> times,
-                         std::function<void()> onMade)
-    : FNames(std::move(names)), FTimes(std::move(times)), FRecords(FNames.size()), FMade(FNames.size())
+TNewRecords::TNewRecords(const TFolderListing& listing, std::function<void()> onMade)
+    : FListing(listing), FRecords(listing.Count()), FMade(listing.Count())
 {
-    FPipeline = std::make_unique<TThumbnailPipeline>(InFolder(folder, FNames), ThumbSize, std::move(onMade));
+    FPipeline = std::make_unique<TThumbnailPipeline>(InFolder(listing), ThumbSize, std::move(onMade));
 }
 
 TNewRecords::~TNewRecords()
@@ -39,25 +39,49 @@ TNewRecords::~TNewRecords()
         if (FRecords[i] != nullptr) FreeRecord(FRecords[i]);
 }
 
+const String& TNewRecords::Name(size_t index) const { return FListing.Name(index); }
+
 void TNewRecords::Prefer(size_t first, size_t last)
 {
     if (FHeld >= MaxHeldRecords) first = last;
     FPipeline->Prefer(first, last);
 }
 
+void TNewRecords::MakeRecord(size_t index, const TThumbnail* thumbnail)
+{
+    try {
+        if (thumbnail != nullptr && FListing.Present(index))
+            FRecords[index] = NewRecord(FListing.Name(index), FListing.Time(index), *thumbnail);
+    } catch (const Exception&) {
+        // This file gets no record; the others still do.
+    }
+    FMade[index] = true;
+}
+
 std::vector<size_t> TNewRecords::TakeMade()
 {
     std::vector<size_t> made;
     while (const std::optional<size_t> index = FPipeline->Made()) {
+        std::optional<TThumbnail> thumbnail;
         try {
-            const TThumbnail thumbnail = FPipeline->Take(*index);
-            FRecords[*index] = NewRecord(FNames[*index], FTimes[*index], thumbnail);
+            thumbnail = FPipeline->Take(*index);
         } catch (const Exception&) {
-            // This file gets no record; the others still do.
+            // This file gets no record, whatever its description says.
         }
-        FMade[*index] = true;
         ++FHeld;
+        if (thumbnail && *index >= FListing.Described()) {
+            FUndescribed.emplace(*index, std::move(*thumbnail));
+            continue;
+        }
+        MakeRecord(*index, thumbnail ? &*thumbnail : nullptr);
         made.push_back(*index);
+    }
+    const size_t described = FListing.Described();
+    while (!FUndescribed.empty() && FUndescribed.begin()->first < described) {
+        const auto first = FUndescribed.begin();
+        MakeRecord(first->first, &first->second);
+        made.push_back(first->first);
+        FUndescribed.erase(first);
     }
     return made;
 }

@@ -234,27 +234,65 @@ int FindNext(TSearchRec& rec)
     return FindMatchingFile(rec);
 }
 
+TOpenFolder::TOpenFolder(const String& folder)
+    : FHandle(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+TOpenFolder::~TOpenFolder()
+{
+    if (FHandle >= 0) close(FHandle);
+}
+
+bool TOpenFolder::ReadEntries(const std::function<bool(const String& name)>& wanted,
+                              std::vector<TFolderEntry>& entries) const
+{
+    entries.clear();
+    if (FHandle < 0) return false;
+    // A listing of its own, from the start, which leaves the folder's
+    // handle free for the descriptions.
+    const int handle = openat(FHandle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return false;
+    DIR* dir = fdopendir(handle);
+    if (dir == nullptr) {
+        close(handle);
+        return false;
+    }
+    const TDirCloser closer{dir};
+    while (const dirent* entry = readdir(dir)) {
+        const String name = entry->d_name;
+        if (name == "." || name == ".." || !wanted(name)) continue;
+        TEntryKind kind = TEntryKind::Other;
+        if (entry->d_type == DT_REG)
+            kind = TEntryKind::RegularFile;
+        else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+            kind = TEntryKind::Unknown;
+        entries.push_back({name, kind});
+    }
+    return true;
+}
+
+bool TOpenFolder::Describe(const String& name, TSearchRec& rec) const
+{
+    return FHandle >= 0 && ::Describe(FHandle, name, rec);
+}
+
 bool FindFiles(const String& folder, const std::function<bool(const String& name)>& wanted,
                std::vector<TSearchRec>& found)
 {
     found.clear();
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr) return false;
-    const TDirCloser closer{dir};
-    std::vector<String> names;
-    while (const dirent* entry = readdir(dir)) {
-        const String name = entry->d_name;
-        if (name != "." && name != ".." && wanted(name)) names.push_back(name);
-    }
+    const TOpenFolder open(folder);
+    std::vector<TFolderEntry> entries;
+    if (!open.ReadEntries(wanted, entries)) return false;
 
-    std::vector<TSearchRec> described(names.size());
-    std::vector<char> present(names.size(), 0);
-    ForEachHalf(names.size(), [&](size_t first, size_t last) {
-        for (size_t i = first; i < last; ++i) present[i] = Describe(dirfd(dir), names[i], described[i]);
+    std::vector<TSearchRec> described(entries.size());
+    std::vector<char> present(entries.size(), 0);
+    ForEachHalf(entries.size(), [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) present[i] = open.Describe(entries[i].Name, described[i]);
     });
 
-    found.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i)
+    found.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
         if (present[i]) found.push_back(std::move(described[i]));
     return true;
 }

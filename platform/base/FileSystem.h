@@ -73,6 +73,40 @@ int FindFirst(const String& path, int attr, TSearchRec& rec);
 int FindNext(TSearchRec& rec);
 void FindClose(TSearchRec& rec);
 
+// What a folder's listing tells of an entry without looking at the entry
+// itself: a regular file; something else (a folder, pipe, socket or device);
+// or unknown (a link, or a file system that does not say).
+enum class TEntryKind { RegularFile, Other, Unknown };
+
+struct TFolderEntry {
+    String Name;  // bare name
+    TEntryKind Kind = TEntryKind::Unknown;
+};
+
+// A folder held open, so that its entries are described relative to it: its
+// path is not looked up again for each, and a change of the current
+// directory or of the path's meaning afterwards does not matter.
+class TOpenFolder {
+public:
+    // IsOpen() tells whether it could be opened ("" is the current directory).
+    explicit TOpenFolder(const String& folder);
+    ~TOpenFolder();
+    TOpenFolder(const TOpenFolder&) = delete;
+    TOpenFolder& operator=(const TOpenFolder&) = delete;
+
+    bool IsOpen() const { return FHandle >= 0; }
+    // The entries, but . and .., whose bare name `wanted` accepts, in the
+    // order the folder lists them. False when the folder cannot be read.
+    bool ReadEntries(const std::function<bool(const String& name)>& wanted, std::vector<TFolderEntry>& entries) const;
+    // Describes entry `name` as FindNext does (a link by its target, a
+    // broken one by itself); false when it is gone. Safe on several threads
+    // at once.
+    bool Describe(const String& name, TSearchRec& rec) const;
+
+private:
+    int FHandle;
+};
+
 // The entries of a folder, but . and .., whose bare name `wanted` accepts,
 // described as FindNext describes them, in the order the folder lists
 // them; an entry gone before it is described is left out. The names are

@@ -36,7 +36,13 @@ private:
 // A list of texts, each with an associated object it does not own.
 class TStringList {
 public:
+    TStringList() = default;
     virtual ~TStringList() = default;
+    TStringList(const TStringList&) = default;
+    TStringList& operator=(const TStringList&) = default;
+    // A list moved from is empty; its items change hands without a copy.
+    TStringList(TStringList&&) = default;
+    TStringList& operator=(TStringList&&) = default;
 
     int Add(const String& s);
     int AddObject(const String& s, TObject* object);

@@ -12,3 +12,8 @@ void RunBoth(const std::function<void()>& first, const std::function<void()>& se
 // when there are enough items for a thread to pay for itself, else once over
 // the whole range. work must be safe to run on two disjoint ranges at once.
 void ForEachHalf(size_t count, const std::function<void(size_t first, size_t last)>& work);
+
+// Lowers the calling thread's priority below the rest of the program's, for
+// work that others wait for less than for their own: it then runs in the
+// time they leave.
+void YieldToOtherThreads();

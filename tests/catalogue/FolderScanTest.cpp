@@ -278,6 +278,72 @@ TEST_F(FolderScanTest, LargeFolderKeepsEachFilesOwnTime)
     EXPECT_TRUE(OwnedByApplication(static_cast<TLabel*>(FolderFiles->Objects(count - 4))));
 }
 
+// A listing reads and sorts the names at once and describes the files
+// afterwards: a file that goes, or becomes a folder, before its turn is left
+// out as a scan would leave it out, and every other file keeps its own time.
+TEST_F(FolderScanTest, FilesGoneBeforeTheirDescriptionAreLeftOut)
+{
+    // Enough for the gate to hold the thread with files left to describe.
+    const int count = 600;
+    const time_t start = LocalTime(2022, 1, 10, 9, 0, 0);
+    auto nameOf = [](int i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d.bmp", i);
+        return String(name);
+    };
+    for (int i = 0; i < count; ++i) {
+        Touch(nameOf(i));
+        SetModified(PathOf(nameOf(i)), start + i);
+    }
+    TDescriptionGate gate;
+    TFolderListing listing(Folder, gate.Callback());
+    gate.WaitUntilHeld();
+    const size_t described = listing.Described();
+    const size_t names = listing.Count();
+    const std::vector<int> gone = {int(described) + 1, count - 1};
+    const int folder = int(described) + 5;
+    for (int i : gone) unlink(PathOf(nameOf(i)).c_str());
+    unlink(PathOf(nameOf(folder)).c_str());
+    mkdir(PathOf(nameOf(folder)).c_str(), 0700);
+    gate.Release();
+    listing.Complete();
+
+    EXPECT_EQ(names, size_t(count));
+    ASSERT_GT(described, 0u);
+    ASSERT_LT(described + 5, size_t(count - 1));
+    std::vector<String> expected;
+    for (int i = 0; i < count; ++i)
+        if (i != folder && std::find(gone.begin(), gone.end(), i) == gone.end()) expected.push_back(nameOf(i));
+    ASSERT_EQ(ListedNames(), expected);
+    EXPECT_EQ(DateLabels.size(), expected.size());
+    for (int k = 0; k < FolderFiles->Count(); ++k) {
+        const int i = std::stoi(FolderFiles->Strings(k).substr(1, 3));
+        EXPECT_EQ(ListedTime(k).Val, EncodeDateTime(2022, 1, 10, 9 + i / 3600, i / 60 % 60, i % 60, 0).Val) << i;
+        EXPECT_TRUE(OwnedByApplication(static_cast<TLabel*>(FolderFiles->Objects(k))));
+    }
+    for (int i : {gone[0], gone[1], folder}) EXPECT_FALSE(listing.Present(size_t(i))) << i;
+    EXPECT_TRUE(listing.Present(0));
+}
+
+// A listing that completes after a later scan leaves that scan's list.
+TEST_F(FolderScanTest, ListingOvertakenByALaterScanLeavesItsList)
+{
+    Touch("a.bmp");
+    ASSERT_EQ(mkdir(PathOf("sub").c_str(), 0700), 0);
+    WriteFileBytes(PathOf("sub/c.png"), {'x'});
+    TFolderListing earlier(Folder);
+    EXPECT_EQ(FolderPath, Folder);
+
+    ScanFolder(PathOf("sub"));
+    const std::vector<TLabel*> labels = DateLabels;
+    earlier.Complete();
+
+    EXPECT_EQ(ListedNames(), std::vector<String>{"c.png"});
+    EXPECT_EQ(FolderPath, PathOf("sub"));
+    EXPECT_EQ(DateLabels, labels);
+    EXPECT_EQ(earlier.Count(), 1u);
+}
+
 TEST_F(FolderScanTest, FolderWithOrWithoutTrailingSlash)
 {
     Touch("a.bmp");

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 
 #include "SyncTestSupport.h"
 #include "catalogue/NewRecords.h"
@@ -241,7 +242,9 @@ TEST_P(ParallelTest, RecordsMadeOutOfOrderAreWrittenInOrder)
 {
     const TBytes built = BuiltWith(GetParam());
     TMadeSignal signal;
-    const std::unique_ptr<TNewRecords> made = StartCatalogueAnew(signal.Callback());
+    TFolderListing listing(Folder);
+    listing.Complete();
+    const std::unique_ptr<TNewRecords> made = StartCatalogueAnew(listing, signal.Callback());
     TNewRecords& records = *made;
     records.Prefer(8, 12);
     std::vector<size_t> order;
@@ -258,6 +261,59 @@ TEST_P(ParallelTest, RecordsMadeOutOfOrderAreWrittenInOrder)
     EXPECT_TRUE(CacheBytes() == built) << "cache.dat differs from the build's";
     EXPECT_EQ(RecordNames(), Built);
     EXPECT_EQ(records.Record(3), nullptr);
+}
+
+// A thumbnail made before its file is described waits for the description
+// with its record; a file found gone then gets none, though its thumbnail
+// was made. cache.dat is byte for byte the build of the folder as it ends.
+TEST_P(ParallelTest, RecordsWaitForTheirFilesDescription)
+{
+    // Enough for the gate to hold the thread with files left to describe.
+    std::vector<String> more;
+    for (int i = 0; i < 600; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%03d.bmp", i);
+        more.push_back(name);
+    }
+    for (size_t i = 0; i < more.size(); ++i) {
+        WriteImage(PathOf(more[i]), TImageKind::Bmp, 8, 8, int(i));
+        SetModified(PathOf(more[i]), BaseTime + time_t(i));
+    }
+    TDescriptionGate gate;
+    TFolderListing listing(Folder, gate.Callback());
+    gate.WaitUntilHeld();
+    const size_t described = listing.Described();
+    TMadeSignal signal;
+    const std::unique_ptr<TNewRecords> made = StartCatalogueAnew(listing, signal.Callback());
+    TNewRecords& records = *made;
+    records.Prefer(records.Count() - 10, records.Count());
+    // Every file is made and taken in; those not described wait.
+    std::vector<size_t> before;
+    for (size_t seen = 0;;) {
+        for (const size_t index : records.TakeMade()) before.push_back(index);
+        records.AppendMade();
+        if (seen == records.Count()) break;
+        signal.WaitBeyond(seen);
+        seen = signal.Made();
+    }
+    const size_t appended = records.Appended();
+    const String last = records.Name(records.Count() - 1);
+    unlink(PathOf(last).c_str());
+    gate.Release();
+    while (!records.Finished()) {
+        std::this_thread::yield();
+        records.TakeMade();
+        records.AppendMade();
+    }
+    CloseCacheStream(CacheStream);
+    listing.Complete();
+    const TBytes bytes = CacheBytes();
+
+    EXPECT_EQ(appended, described);
+    for (const size_t index : before) EXPECT_LT(index, described);
+    EXPECT_EQ(records.Record(records.Count() - 1), nullptr);
+    EXPECT_EQ(size_t(FolderFiles->Count()), records.Count() - 1);
+    EXPECT_TRUE(bytes == BuiltWith(GetParam())) << "cache.dat differs from the build's";
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, ParallelTest, testing::Values(1, 2, 4));

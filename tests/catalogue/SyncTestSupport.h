@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "CacheTestSupport.h"
@@ -90,6 +93,41 @@ inline time_t LocalTime(int year, int month, int day, int hour, int min, int sec
     fields.tm_isdst = -1;
     return mktime(&fields);
 }
+
+// Holds a folder listing's describing thread at its first report, when the
+// list's start is described and its end is not yet, until released: a test
+// changes the folder meanwhile. The listing waits for its thread as it goes,
+// so nothing may leave the test between the two.
+class TDescriptionGate {
+public:
+    std::function<void()> Callback()
+    {
+        return [this] {
+            std::unique_lock<std::mutex> lock(FLock);
+            if (FHeld) return;
+            FHeld = true;
+            FChanged.notify_all();
+            FChanged.wait(lock, [this] { return FReleased; });
+        };
+    }
+    void WaitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        FChanged.wait(lock, [this] { return FHeld; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FReleased = true;
+        FChanged.notify_all();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FHeld = false;
+    bool FReleased = false;
+};
 
 // The catalogue globals of a whole load: a folder of images with cache.dat
 // in it, FolderFiles and ThumbSize 120. The current directory comes back
