@@ -155,8 +155,8 @@ void TForm1::MakeNewFiles(TCatalogueChanges& changes)
     CacheStream->Seek(0, soEnd);
     live.Making.insert(changes.Names.begin(), changes.Names.end());
     live.Made = std::make_unique<TMainThreadSignal>([this] { FollowChanges(); });
-    live.Records = std::make_unique<TNewRecords>(FolderPath, std::move(changes.Names), std::move(changes.Times),
-                                                 [signal = live.Made.get()] { signal->Raise(); });
+    live.Files = std::make_unique<TDescribedFiles>(FolderPath, std::move(changes.Names), std::move(changes.Times));
+    live.Records = std::make_unique<TNewRecords>(*live.Files, [signal = live.Made.get()] { signal->Raise(); });
 }
 
 // The records made so far are appended in order, then each gets its panel
@@ -188,6 +188,7 @@ void TForm1::EndMaking()
 {
     FLive->Records.reset();
     FLive->Made.reset();
+    FLive->Files.reset();
     FLive->Making.clear();
     CloseCacheStream(CacheStream);
 }

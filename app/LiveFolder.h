@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Types.h"
+#include "catalogue/ListedFiles.h"
 #include "catalogue/NewRecords.h"
 #include "widgets/FolderWatch.h"
 #include "widgets/MainThreadSignal.h"
@@ -28,6 +29,7 @@ struct TLiveFolder {
     bool Due = false;          // something to do once the pumps running return
     bool Gone = false;         // the folder went while a pump ran
     std::unique_ptr<TMainThreadSignal> Made;
+    std::unique_ptr<TDescribedFiles> Files;  // those Records makes
     std::unique_ptr<TNewRecords> Records;
     std::unordered_set<String> Making;  // the names of Records
 };

@@ -57,7 +57,7 @@ TFolderListing::TFolderListing(const String& folder, std::function<void()> onDes
     ListedTimes().clear();
 
     std::vector<TFolderEntry> entries;
-    FListed = FOpen.ReadEntries([](const String& name) { return ViewerFormat(name) != nullptr; }, entries);
+    FListed = FOpen.ReadEntries(IsListedName, entries);
     // Only regular files are images: a folder, pipe, socket or device of
     // that name is left out, and so is a link unless it leads to a regular
     // file.
@@ -68,7 +68,7 @@ TFolderListing::TFolderListing(const String& folder, std::function<void()> onDes
         for (size_t k = first; k < last; ++k) {
             TFolderEntry& entry = entries[unknown[k]];
             TSearchRec rec;
-            const bool file = FOpen.Describe(entry.Name, rec) && (rec.Attr & (faDirectory | faSysFile)) == 0;
+            const bool file = FOpen.Describe(entry.Name, rec) && IsListedImage(rec);
             entry.Kind = file ? TEntryKind::RegularFile : TEntryKind::Other;
         }
     });
@@ -122,7 +122,7 @@ TDateTime TFolderListing::Time(size_t index) const
 void TFolderListing::DescribeFile(size_t index)
 {
     TSearchRec rec;
-    if (!FOpen.Describe(FNames[index], rec) || (rec.Attr & (faDirectory | faSysFile)) != 0) return;
+    if (!FOpen.Describe(FNames[index], rec) || !IsListedImage(rec)) return;
     TFile& file = FFiles[index];
     file.Label = new TLabel(nullptr);
     file.Label->SetCaption(DateTimeToStr(FileTimeToLocalDateTime(rec.LastWriteTime)));

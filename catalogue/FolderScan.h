@@ -12,6 +12,7 @@
 #include "base/FileSystem.h"
 #include "base/Lists.h"
 #include "base/Types.h"
+#include "catalogue/ListedFiles.h"
 
 class TLabel;
 
@@ -59,27 +60,26 @@ TDateTime ListedTime(int index);
 // others on threads of their own, which give way to the program's other
 // threads. Complete() ends the scan as ListFolder would have; a file found
 // gone or no longer a regular file meanwhile is left out of it.
-class TFolderListing {
+class TFolderListing : public TListedFiles {
 public:
     // A given onDescribed is called on a describing thread each time more
     // files are described.
     explicit TFolderListing(const String& folder, std::function<void()> onDescribed = nullptr);
     // Stops the descriptions; the labels not handed to Application go.
-    ~TFolderListing();
+    ~TFolderListing() override;
     TFolderListing(const TFolderListing&) = delete;
     TFolderListing& operator=(const TFolderListing&) = delete;
 
     // False when the folder cannot be listed; it then lists no file.
     bool Listed() const { return FListed; }
-    const String& Folder() const { return FFolder; }
-    size_t Count() const { return FNames.size(); }
-    const String& Name(size_t index) const { return FNames[index]; }
-    // The files before this one are described.
-    size_t Described() const { return FDescribed.load(std::memory_order_acquire); }
+    const String& Folder() const override { return FFolder; }
+    size_t Count() const override { return FNames.size(); }
+    const String& Name(size_t index) const override { return FNames[index]; }
+    size_t Described() const override { return FDescribed.load(std::memory_order_acquire); }
     // Of a described file: whether it is still a regular file (or a link to
     // one), and its listed time, as ListedTime will give it.
-    bool Present(size_t index) const { return FFiles[index].Label != nullptr; }
-    TDateTime Time(size_t index) const;
+    bool Present(size_t index) const override { return FFiles[index].Label != nullptr; }
+    TDateTime Time(size_t index) const override;
     // Every file is described, and Complete() will not wait.
     bool Ready() const { return FReady.load(std::memory_order_acquire); }
     // Waits for the descriptions, then, unless a later scan has begun, puts

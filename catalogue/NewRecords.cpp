@@ -4,7 +4,7 @@
 #include "base/SysUtils.h"
 #include "catalogue/CacheFile.h"
 #include "catalogue/CacheRecord.h"
-#include "catalogue/FolderScan.h"
+#include "catalogue/ListedFiles.h"
 #include "catalogue/ThumbnailPipeline.h"
 #include "catalogue/Thumbnails.h"
 
@@ -15,7 +15,7 @@ namespace {
 // a few kilobytes.
 constexpr size_t MaxHeldRecords = 4096;
 
-std::vector<String> InFolder(const TFolderListing& listing)
+std::vector<String> InFolder(const TListedFiles& listing)
 {
     const String prefix = IncludeTrailingPathDelimiter(listing.Folder());
     std::vector<String> paths;
@@ -26,7 +26,7 @@ std::vector<String> InFolder(const TFolderListing& listing)
 
 }  // namespace
 
-TNewRecords::TNewRecords(const TFolderListing& listing, std::function<void()> onMade)
+TNewRecords::TNewRecords(const TListedFiles& listing, std::function<void()> onMade)
     : FListing(listing), FRecords(listing.Count()), FMade(listing.Count())
 {
     FPipeline = std::make_unique<TThumbnailPipeline>(InFolder(listing), ThumbSize, std::move(onMade));

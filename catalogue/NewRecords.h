@@ -9,7 +9,7 @@
 #include "base/Types.h"
 #include "catalogue/ThumbnailMaker.h"
 
-class TFolderListing;
+class TListedFiles;
 class TThumbnailPipeline;
 struct TInfoList;
 
@@ -23,7 +23,7 @@ class TNewRecords {
 public:
     // The files of a listing, which must outlive this. A given onMade is
     // called on a worker's thread each time a file is made.
-    explicit TNewRecords(const TFolderListing& listing, std::function<void()> onMade = nullptr);
+    explicit TNewRecords(const TListedFiles& listing, std::function<void()> onMade = nullptr);
     // Frees the records made and not appended.
     ~TNewRecords();
     TNewRecords(const TNewRecords&) = delete;
@@ -55,7 +55,7 @@ private:
     // Makes the record of a described file from its thumbnail, or none.
     void MakeRecord(size_t index, const TThumbnail* thumbnail);
 
-    const TFolderListing& FListing;
+    const TListedFiles& FListing;
     std::vector<TInfoList*> FRecords;
     std::vector<bool> FMade;
     // Thumbnails made before their file was described, by file.
