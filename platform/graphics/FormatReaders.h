@@ -33,7 +33,8 @@ std::unique_ptr<TPictureReader> NewTiffReader();
 std::unique_ptr<TPictureReader> NewGifReader();
 // HEIF, HEIC and AVIF (libheif): the primary image with its own
 // transformations, or its smallest stored thumbnail that covers the asked
-// size; alpha over white.
+// size; alpha over white. Refused before decoding when a coded picture, grid
+// or overlay of the chosen image passes the limits (HeifItemSizes.h).
 std::unique_ptr<TPictureReader> NewHeifReader();
 // Camera raw (LibRaw): the embedded preview only, never the raw data; a JPEG
 // preview at its largest DCT reduction that covers the asked size; the
