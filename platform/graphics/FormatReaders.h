@@ -25,8 +25,9 @@ std::unique_ptr<TPictureReader> NewEmfReader();
 // asked size; alpha over white.
 std::unique_ptr<TPictureReader> NewWebpReader();
 // TIFF (libtiff): the first page, or the smallest reduced-resolution page of
-// its shape that still covers the asked size; 8- and 16-bit samples, grey,
-// palette, RGB, YCbCr and CMYK, alpha over white; the Orientation tag.
+// its shape that still covers the asked size, averaged down to the asked size
+// while its strips or tiles are read; 8- and 16-bit samples, grey, palette,
+// RGB, YCbCr and CMYK, alpha over white; the Orientation tag.
 std::unique_ptr<TPictureReader> NewTiffReader();
 // GIF (giflib): the first frame at the screen's size, on white; the screen
 // is checked against the limits before anything is allocated.

@@ -42,6 +42,14 @@ const TQualityCase QualityCases[] = {
          return WriteTiff(p, s, {8, true, 1, {}}), Same(s);
      }},
     {"alpha.tif", 640, 480, 4, [](auto& p, auto& s) { return WriteTiff(p, s), Same(s); }},
+    // Tiles that the page's edges cut.
+    {"tiled.tif", 1000, 700, 3,
+     [](auto& p, auto& s) {
+         TTiffLayout layout;
+         layout.TileSide = 256;
+         WriteTiff(p, s, layout);
+         return Same(s);
+     }},
     // Stored a quarter to the left; Orientation 6 stands it upright.
     {"turned.tif", 600, 400, 3,
      [](auto& p, auto& s) {

@@ -126,7 +126,28 @@ struct TTiffLayout {
     std::vector<int> ReducedWidths;
     // Fills the reduced pages with one colour, to tell which page was read.
     bool ReducedPagesFlat = false;
+    // Square tiles of this side instead of strips of 16 rows.
+    int TileSide = 0;
 };
+
+// Writes the page's rows (each rowBytes long, one after another) as tiles.
+inline void WriteTiles(TIFF* tiff, const std::vector<uint8_t>& rows, size_t rowBytes, int width, int height, int side)
+{
+    const size_t pixelBytes = rowBytes / size_t(width);
+    std::vector<uint8_t> tile(size_t(side) * side * pixelBytes);
+    for (int top = 0; top < height; top += side) {
+        for (int left = 0; left < width; left += side) {
+            std::fill(tile.begin(), tile.end(), 0);
+            for (int y = 0; y < side && top + y < height; ++y) {
+                const int across = std::min(side, width - left);
+                std::memcpy(&tile[size_t(y) * side * pixelBytes], &rows[size_t(top + y) * rowBytes + left * pixelBytes],
+                            size_t(across) * pixelBytes);
+            }
+            if (TIFFWriteTile(tiff, tile.data(), uint32_t(left), uint32_t(top), 0, 0) < 0)
+                throw std::runtime_error("libtiff could not write a tile");
+        }
+    }
+}
 
 inline void WriteTiffPage(TIFF* tiff, const TRgbPicture& picture, const TTiffLayout& layout, bool reduced)
 {
@@ -137,7 +158,12 @@ inline void WriteTiffPage(TIFF* tiff, const TRgbPicture& picture, const TTiffLay
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(channels));
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
+    if (layout.TileSide > 0) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, uint32_t(layout.TileSide));
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, uint32_t(layout.TileSide));
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
+    }
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(layout.Orientation));
     if (reduced) TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_REDUCEDIMAGE));
     if (layout.Cmyk) {
@@ -151,8 +177,10 @@ inline void WriteTiffPage(TIFF* tiff, const TRgbPicture& picture, const TTiffLay
         }
     }
     const size_t bytes = layout.BitsPerSample / 8;
-    std::vector<uint8_t> row(size_t(picture.Width) * channels * bytes);
+    const size_t rowBytes = size_t(picture.Width) * channels * bytes;
+    std::vector<uint8_t> rows(rowBytes * picture.Height);
     for (int y = 0; y < picture.Height; ++y) {
+        uint8_t* row = &rows[rowBytes * y];
         for (int x = 0; x < picture.Width; ++x) {
             const uint8_t* p = picture.At(x, y);
             uint8_t samples[4] = {p[0], p[1], p[2], picture.Channels == 4 ? p[3] : uint8_t(255)};
@@ -172,9 +200,13 @@ inline void WriteTiffPage(TIFF* tiff, const TRgbPicture& picture, const TTiffLay
                 }
             }
         }
-        if (TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) < 0)
-            throw std::runtime_error("libtiff could not write");
     }
+    if (layout.TileSide > 0)
+        WriteTiles(tiff, rows, rowBytes, picture.Width, picture.Height, layout.TileSide);
+    else
+        for (int y = 0; y < picture.Height; ++y)
+            if (TIFFWriteScanline(tiff, &rows[rowBytes * y], uint32_t(y), 0) < 0)
+                throw std::runtime_error("libtiff could not write");
     TIFFWriteDirectory(tiff);
 }
 
