@@ -121,8 +121,7 @@ public:
 
 private:
     // 8-bit RGB or grey in strips, the layout of most scans and exported
-    // photos: its rows are read one at a time, without the RGBA interface's
-    // conversion.
+    // photos: read without the RGBA interface's conversion.
     bool HasPlainRows()
     {
         uint16_t bits = 0, samples = 0, photometric = 0, planar = 0;
@@ -135,21 +134,33 @@ private:
                 (photometric == PHOTOMETRIC_MINISBLACK && samples == 1));
     }
 
+    // A strip at a time: libtiff decodes a deflated strip read whole with
+    // libdeflate, several times faster than row by row with zlib.
     void ReadPlainRows(TRowAverager& rows, int width, int height)
     {
         uint16_t samples = 0;
+        uint32_t rowsPerStrip = 0;
         TIFFGetFieldDefaulted(FTiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(FTiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, uint32_t(height));
         const tmsize_t rowSize = TIFFScanlineSize(FTiff);
         if (rowSize < tmsize_t(width) * samples) Refuse();
-        std::vector<uint8_t> row(static_cast<size_t>(rowSize)), bgr(3 * size_t(width));
-        for (int y = 0; y < height; ++y) {
-            if (TIFFReadScanline(FTiff, row.data(), uint32_t(y), 0) < 0) Refuse();
-            if (samples == 3) {
-                PutRgb(row.data(), width, bgr.data());
-            } else {
-                for (int x = 0; x < width; ++x) bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = row[x];
+        CheckedBufferSize(width, rowsPerStrip, 8 * samples);
+        std::vector<uint8_t> strip(size_t(rowSize) * rowsPerStrip), bgr(3 * size_t(width));
+        for (uint32_t top = 0; top < uint32_t(height); top += rowsPerStrip) {
+            const uint32_t count = std::min(rowsPerStrip, uint32_t(height) - top);
+            const tmsize_t read =
+                TIFFReadEncodedStrip(FTiff, TIFFComputeStrip(FTiff, top, 0), strip.data(), tmsize_t(strip.size()));
+            if (read < rowSize * tmsize_t(count)) Refuse();
+            for (uint32_t r = 0; r < count; ++r) {
+                const uint8_t* row = &strip[size_t(rowSize) * r];
+                if (samples == 3) {
+                    PutRgb(row, width, bgr.data());
+                } else {
+                    for (int x = 0; x < width; ++x) bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = row[x];
+                }
+                rows.AddRow(bgr.data());
             }
-            rows.AddRow(bgr.data());
         }
     }
 
