@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 
 #include "graphics/Graphic.h"
 
@@ -124,6 +125,9 @@ void ReadItemLocations(TBytes content, TMeta& meta)
         content.Skip(2);  // data_reference_index
         item.BaseOffset = content.Read(baseSize);
         const uint64_t extents = content.Read(2);
+        // Extents of no bytes would let a small box claim millions.
+        const size_t extentBytes = size_t(indexSize + offsetSize + lengthSize);
+        if (extentBytes == 0 ? extents > 1 : extents > content.Left() / extentBytes) Damaged();
         item.Extents.clear();
         for (uint64_t e = 0; e < extents; ++e) {
             content.Skip(size_t(indexSize));
@@ -283,17 +287,8 @@ private:
     {
         for (uint32_t index : item.Properties) {
             if (index >= FMeta.Properties.size()) Damaged();
-            TBox property = FMeta.Properties[index];
-            if (property.Type == FourCC("ispe")) {
-                FullBoxVersion(property.Content);
-                const int64_t width = int64_t(property.Content.Read(4));
-                Sizes.push_back({width, int64_t(property.Content.Read(4))});
-            } else if (property.Type == FourCC("hvcC") && item.Type == FourCC("hvc1")) {
-                AddHevcConfigurationSizes(property.Content, Sizes);
-            } else if (property.Type == FourCC("av1C") && item.Type == FourCC("av01")) {
-                property.Content.Skip(4);
-                AddAv1Sizes(property.Content.Here(), property.Content.Left(), Sizes);
-            }
+            const std::vector<TPictureSize>& sizes = PropertySizes(index, item.Type);
+            Sizes.insert(Sizes.end(), sizes.begin(), sizes.end());
         }
         if (item.Type == FourCC("hvc1")) AddHevcDataSizes(ItemData(FMeta, item, FFile, FSize), Sizes);
         if (item.Type == FourCC("av01")) {
@@ -304,10 +299,32 @@ private:
             Sizes.push_back(CanvasSize(item.Type, ItemData(FMeta, item, FFile, FSize)));
     }
 
+    // The sizes a property claims for an item of the type, read once
+    // however many items (the tiles of a grid) share it.
+    const std::vector<TPictureSize>& PropertySizes(uint32_t index, uint32_t itemType)
+    {
+        const auto known = FPropertySizes.find({index, itemType});
+        if (known != FPropertySizes.end()) return known->second;
+        std::vector<TPictureSize>& sizes = FPropertySizes[{index, itemType}];
+        TBox property = FMeta.Properties[index];
+        if (property.Type == FourCC("ispe")) {
+            FullBoxVersion(property.Content);
+            const int64_t width = int64_t(property.Content.Read(4));
+            sizes.push_back({width, int64_t(property.Content.Read(4))});
+        } else if (property.Type == FourCC("hvcC") && itemType == FourCC("hvc1")) {
+            AddHevcConfigurationSizes(property.Content, sizes);
+        } else if (property.Type == FourCC("av1C") && itemType == FourCC("av01")) {
+            property.Content.Skip(4);
+            AddAv1Sizes(property.Content.Here(), property.Content.Left(), sizes);
+        }
+        return sizes;
+    }
+
     const uint8_t* FFile;
     size_t FSize;
     TMeta FMeta;
     std::set<uint32_t> FSeen;
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<TPictureSize>> FPropertySizes;
 };
 
 }  // namespace
