@@ -13,8 +13,9 @@ int BoxEdge(int i, int source, int target) { return static_cast<int>(int64_t(i) 
 
 }  // namespace
 
-TRowAverager::TRowAverager(int sourceWidth, int sourceHeight, TBitmap& target, int width, int height)
-    : FTarget(target), FSourceWidth(sourceWidth)
+TRowAverager::TRowAverager(int sourceWidth, int sourceHeight, TBitmap& target, int width, int height, TRowOrder order)
+    : FTarget(target), FSourceWidth(sourceWidth), FSameSize(width == sourceWidth && height == sourceHeight),
+      FRgb(order == TRowOrder::Rgb)
 {
     if (width < 1 || height < 1 || width > sourceWidth || height > sourceHeight)
         throw EInvalidGraphic("A picture of " + IntToStr(sourceWidth) + " x " + IntToStr(sourceHeight) +
@@ -24,41 +25,60 @@ TRowAverager::TRowAverager(int sourceWidth, int sourceHeight, TBitmap& target, i
         target.SetPixelFormat(pf24bit);
         target.SetSize(width, height);
     }
-    FColumnBox.resize(static_cast<size_t>(sourceWidth));
-    FCounts.resize(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x) {
-        const int begin = BoxEdge(x, sourceWidth, width), end = BoxEdge(x + 1, sourceWidth, width);
-        std::fill(FColumnBox.begin() + begin, FColumnBox.begin() + end, x);
-        FCounts[x] = uint32_t(end - begin);
-    }
+    FColumnEnds.resize(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) FColumnEnds[x] = BoxEdge(x + 1, sourceWidth, width);
     FRowEnds.resize(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) FRowEnds[y] = BoxEdge(y + 1, sourceHeight, height);
-    FSums.assign(3 * static_cast<size_t>(width), 0);
+    // A box is at most 65535 rows high, so a column's sum of bytes fits.
+    if (!FSameSize) FColumnSums.assign(3 * static_cast<size_t>(sourceWidth), 0);
 }
 
-void TRowAverager::AddRow(const uint8_t* bgr)
+void TRowAverager::AddRow(const uint8_t* row)
 {
     if (FTargetRow >= int(FRowEnds.size())) return;
-    if (FCounts.size() == size_t(FSourceWidth) && FRowEnds.size() == size_t(FRowEnds.back())) {
+    if (FSameSize) {
         // Boxes of one pixel: the row as it is.
-        std::memcpy(FTarget.ScanLine(FTargetRow++), bgr, 3 * size_t(FSourceWidth));
+        auto* target = static_cast<uint8_t*>(FTarget.ScanLine(FTargetRow++));
+        if (!FRgb) {
+            std::memcpy(target, row, 3 * size_t(FSourceWidth));
+            return;
+        }
+        for (int x = 0; x < FSourceWidth; ++x, row += 3, target += 3) {
+            target[0] = row[2];
+            target[1] = row[1];
+            target[2] = row[0];
+        }
         return;
     }
-    uint64_t* sums = FSums.data();
-    for (int column = 0; column < FSourceWidth; ++column, bgr += 3) {
-        uint64_t* sum = sums + 3 * FColumnBox[column];
-        sum[0] += bgr[0];
-        sum[1] += bgr[1];
-        sum[2] += bgr[2];
-    }
-    if (++FRow < FRowEnds[FTargetRow]) return;
+    // Down the columns first: one add a byte, which the compiler vectorises.
+    uint32_t* sums = FColumnSums.data();
+    const size_t bytes = FColumnSums.size();
+    for (size_t i = 0; i < bytes; ++i) sums[i] += row[i];
+    if (++FRow == FRowEnds[FTargetRow]) FinishTargetRow();
+}
+
+void TRowAverager::FinishTargetRow()
+{
     const uint64_t boxHeight = uint64_t(FRowEnds[FTargetRow]) - (FTargetRow ? FRowEnds[FTargetRow - 1] : 0);
     auto* target = static_cast<uint8_t*>(FTarget.ScanLine(FTargetRow));
-    for (size_t x = 0; x < FCounts.size(); ++x) {
-        const uint64_t count = boxHeight * FCounts[x];
-        for (int channel = 0; channel < 3; ++channel)
-            target[3 * x + channel] = static_cast<uint8_t>((sums[3 * x + channel] + count / 2) / count);
+    const uint32_t* sums = FColumnSums.data();
+    int column = 0;
+    for (size_t x = 0; x < FColumnEnds.size(); ++x, target += 3) {
+        uint64_t first = 0, second = 0, third = 0;
+        const int begin = column;
+        for (; column < FColumnEnds[x]; ++column) {
+            first += sums[3 * column];
+            second += sums[3 * column + 1];
+            third += sums[3 * column + 2];
+        }
+        const uint64_t count = boxHeight * uint64_t(column - begin);
+        const uint8_t a = static_cast<uint8_t>((first + count / 2) / count);
+        const uint8_t b = static_cast<uint8_t>((second + count / 2) / count);
+        const uint8_t c = static_cast<uint8_t>((third + count / 2) / count);
+        target[0] = FRgb ? c : a;
+        target[1] = b;
+        target[2] = FRgb ? a : c;
     }
-    std::fill(FSums.begin(), FSums.end(), 0);
+    std::fill(FColumnSums.begin(), FColumnSums.end(), 0);
     ++FTargetRow;
 }

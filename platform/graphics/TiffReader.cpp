@@ -110,9 +110,10 @@ public:
         int pageWidth = 0, pageHeight = 0;
         PageSize(pageWidth, pageHeight);
         CheckedImageSize(width, height, 24);
+        const bool plain = HasPlainRows();
         TRowAverager rows(pageWidth, pageHeight, into, std::clamp(width, 1, pageWidth),
-                          std::clamp(height, 1, pageHeight));
-        if (HasPlainRows())
+                          std::clamp(height, 1, pageHeight), plain ? TRowOrder::Rgb : TRowOrder::Bgr);
+        if (plain)
             ReadPlainRows(rows, pageWidth, pageHeight);
         else
             ReadRgbaBands(rows, pageWidth, pageHeight);
@@ -134,7 +135,7 @@ private:
                 (photometric == PHOTOMETRIC_MINISBLACK && samples == 1));
     }
 
-    // A strip at a time: libtiff decodes a deflated strip read whole with
+    // A strip at a time, RGB rows as they are: libtiff decodes a deflated strip read whole with
     // libdeflate, several times faster than row by row with zlib.
     void ReadPlainRows(TRowAverager& rows, int width, int height)
     {
@@ -146,7 +147,7 @@ private:
         const tmsize_t rowSize = TIFFScanlineSize(FTiff);
         if (rowSize < tmsize_t(width) * samples) Refuse();
         CheckedBufferSize(width, rowsPerStrip, 8 * samples);
-        std::vector<uint8_t> strip(size_t(rowSize) * rowsPerStrip), bgr(3 * size_t(width));
+        std::vector<uint8_t> strip(size_t(rowSize) * rowsPerStrip), grey(samples == 3 ? 0 : 3 * size_t(width));
         for (uint32_t top = 0; top < uint32_t(height); top += rowsPerStrip) {
             const uint32_t count = std::min(rowsPerStrip, uint32_t(height) - top);
             const tmsize_t read =
@@ -155,11 +156,11 @@ private:
             for (uint32_t r = 0; r < count; ++r) {
                 const uint8_t* row = &strip[size_t(rowSize) * r];
                 if (samples == 3) {
-                    PutRgb(row, width, bgr.data());
+                    rows.AddRow(row);
                 } else {
-                    for (int x = 0; x < width; ++x) bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = row[x];
+                    for (int x = 0; x < width; ++x) grey[3 * x] = grey[3 * x + 1] = grey[3 * x + 2] = row[x];
+                    rows.AddRow(grey.data());
                 }
-                rows.AddRow(bgr.data());
             }
         }
     }
