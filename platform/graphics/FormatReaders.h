@@ -29,8 +29,9 @@ std::unique_ptr<TPictureReader> NewWebpReader();
 // while its strips or tiles are read; 8- and 16-bit samples, grey, palette,
 // RGB, YCbCr and CMYK, alpha over white; the Orientation tag.
 std::unique_ptr<TPictureReader> NewTiffReader();
-// GIF (giflib): the first frame at the screen's size, on white; the screen
-// is checked against the limits before anything is allocated.
+// GIF (giflib): the first frame at the screen's size, on white, averaged
+// down to the asked size while its rows are decoded; the screen is checked
+// against the limits before anything is allocated.
 std::unique_ptr<TPictureReader> NewGifReader();
 // HEIF, HEIC and AVIF (libheif): the primary image with its own
 // transformations, or its smallest stored thumbnail that covers the asked

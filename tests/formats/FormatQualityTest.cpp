@@ -61,6 +61,9 @@ const TQualityCase QualityCases[] = {
     {"photo.gif", 800, 600, 3, [](auto& p, auto& s) { return WriteGif(p, s, false); }},
     {"interlaced.GIF", 500, 700, 3, [](auto& p, auto& s) { return WriteGif(p, s, true); }},
     {"transparent.gif", 400, 300, 3, [](auto& p, auto& s) { return WriteGif(p, s, false, 60); }},
+    // A frame inside a larger screen, interlaced and not.
+    {"inset.gif", 640, 480, 3, [](auto& p, auto& s) { return WriteGif(p, s, false, 0, 48); }},
+    {"inset_interlaced.gif", 480, 640, 3, [](auto& p, auto& s) { return WriteGif(p, s, true, 0, 48); }},
     {"photo.heic", 1024, 768, 3, [](auto& p, auto& s) { return WriteHeif(p, s, heif_compression_HEVC), Same(s); }},
     {"photo.avif", 768, 1024, 3, [](auto& p, auto& s) { return WriteHeif(p, s, heif_compression_AV1), Same(s); }},
     {"alpha.avif", 640, 480, 4, [](auto& p, auto& s) { return WriteHeif(p, s, heif_compression_AV1), Same(s); }},

@@ -234,22 +234,25 @@ inline void WriteTiff(const std::string& path, const TRgbPicture& picture, const
 // A GIF of the picture in a 6 x 6 x 6 colour cube; returns the picture as
 // the file holds it. With `transparentBand`, the top rows are transparent.
 inline TRgbPicture WriteGif(const std::string& path, const TRgbPicture& picture, bool interlaced,
-                            int transparentRows = 0)
+                            int transparentRows = 0, int inset = 0)
 {
+    // The frame covers the screen but for `inset` pixels on each side,
+    // which stay white.
+    const int left = inset, top = inset, width = picture.Width - 2 * inset, height = picture.Height - 2 * inset;
     TRgbPicture held{picture.Width, picture.Height, 3,
-                     std::vector<uint8_t>(size_t(picture.Width) * picture.Height * 3)};
+                     std::vector<uint8_t>(size_t(picture.Width) * picture.Height * 3, 255)};
     std::vector<GifColorType> colours(256, GifColorType{0, 0, 0});
     for (int i = 0; i < 216; ++i)
         colours[i] = {uint8_t(51 * (i / 36)), uint8_t(51 * (i / 6 % 6)), uint8_t(51 * (i % 6))};
     const int transparent = 255;
-    std::vector<GifPixelType> indexes(size_t(picture.Width) * picture.Height);
-    for (int y = 0; y < picture.Height; ++y)
-        for (int x = 0; x < picture.Width; ++x) {
-            const uint8_t* p = picture.At(x, y);
+    std::vector<GifPixelType> indexes(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = picture.At(left + x, top + y);
             const int r = (p[0] + 25) / 51, g = (p[1] + 25) / 51, b = (p[2] + 25) / 51;
             const bool clear = y < transparentRows;
-            indexes[size_t(y) * picture.Width + x] = GifPixelType(clear ? transparent : 36 * r + 6 * g + b);
-            uint8_t* h = held.At(x, y);
+            indexes[size_t(y) * width + x] = GifPixelType(clear ? transparent : 36 * r + 6 * g + b);
+            uint8_t* h = held.At(left + x, top + y);
             h[0] = clear ? 255 : uint8_t(51 * r), h[1] = clear ? 255 : uint8_t(51 * g),
             h[2] = clear ? 255 : uint8_t(51 * b);
         }
@@ -263,11 +266,11 @@ inline TRgbPicture WriteGif(const std::string& path, const TRgbPicture& picture,
         const GifByteType control[4] = {1, 0, 0, GifByteType(transparent)};
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
     }
-    EGifPutImageDesc(gif, 0, 0, picture.Width, picture.Height, interlaced, nullptr);
+    EGifPutImageDesc(gif, left, top, width, height, interlaced, nullptr);
     static const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
     for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
-        for (int y = interlaced ? starts[pass] : 0; y < picture.Height; y += interlaced ? steps[pass] : 1)
-            EGifPutLine(gif, &indexes[size_t(y) * picture.Width], picture.Width);
+        for (int y = interlaced ? starts[pass] : 0; y < height; y += interlaced ? steps[pass] : 1)
+            EGifPutLine(gif, &indexes[size_t(y) * width], width);
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
     return held;
