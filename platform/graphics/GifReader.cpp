@@ -65,6 +65,10 @@ public:
     TBitmap* Decode(TBitmap& into, int width, int height) override
     {
         if (!FGif) Refuse("has no picture");
+        if (FWidth == 0 || FHeight == 0) {  // nothing to average
+            PrepareBitmap(into, FWidth, FHeight);
+            return &into;
+        }
         TRowAverager rows(FWidth, FHeight, into, std::clamp(width, 1, FWidth), std::clamp(height, 1, FHeight));
         const GifImageDesc& frame = FGif->Image;
         std::vector<GifPixelType> indexes(frame.Interlace ? CheckedBufferSize(frame.Width, frame.Height, 8)

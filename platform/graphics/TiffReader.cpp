@@ -110,6 +110,10 @@ public:
         int pageWidth = 0, pageHeight = 0;
         PageSize(pageWidth, pageHeight);
         CheckedImageSize(width, height, 24);
+        if (pageWidth == 0 || pageHeight == 0) {  // nothing to average
+            PrepareBitmap(into, pageWidth, pageHeight);
+            return &into;
+        }
         const bool plain = HasPlainRows();
         TRowAverager rows(pageWidth, pageHeight, into, std::clamp(width, 1, pageWidth),
                           std::clamp(height, 1, pageHeight), plain ? TRowOrder::Rgb : TRowOrder::Bgr);
