@@ -25,9 +25,10 @@ long CountOf(const std::vector<TPictureSize>& sizes, int64_t width, int64_t heig
 // and the bytes that keep start codes out of the payload.
 class TSpsWriter {
 public:
+    // The low `bits` bits of the value, zeros above its 64.
     void Put(uint64_t value, int bits)
     {
-        for (int i = bits - 1; i >= 0; --i) FBits.push_back(((value >> i) & 1) != 0);
+        for (int i = bits - 1; i >= 0; --i) FBits.push_back(i < 64 && ((value >> i) & 1) != 0);
     }
     void PutExpGolomb(uint32_t value)
     {
