@@ -25,15 +25,18 @@ std::unique_ptr<TPictureReader> NewEmfReader();
 // asked size; alpha over white.
 std::unique_ptr<TPictureReader> NewWebpReader();
 // TIFF (libtiff): the first page, or the smallest reduced-resolution page of
-// its shape that still covers the asked size; 8- and 16-bit samples, grey,
-// palette, RGB, YCbCr and CMYK, alpha over white; the Orientation tag.
+// its shape that still covers the asked size, averaged down to the asked size
+// while its strips or tiles are read; 8- and 16-bit samples, grey, palette,
+// RGB, YCbCr and CMYK, alpha over white; the Orientation tag.
 std::unique_ptr<TPictureReader> NewTiffReader();
-// GIF (giflib): the first frame at the screen's size, on white; the screen
-// is checked against the limits before anything is allocated.
+// GIF (giflib): the first frame at the screen's size, on white, averaged
+// down to the asked size while its rows are decoded; the screen is checked
+// against the limits before anything is allocated.
 std::unique_ptr<TPictureReader> NewGifReader();
 // HEIF, HEIC and AVIF (libheif): the primary image with its own
 // transformations, or its smallest stored thumbnail that covers the asked
-// size; alpha over white.
+// size; alpha over white. Refused before decoding when a coded picture, grid
+// or overlay of the chosen image passes the limits (HeifItemSizes.h).
 std::unique_ptr<TPictureReader> NewHeifReader();
 // Camera raw (LibRaw): the embedded preview only, never the raw data; a JPEG
 // preview at its largest DCT reduction that covers the asked size; the

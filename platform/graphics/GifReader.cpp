@@ -1,5 +1,5 @@
 // GIF through giflib: the first frame, on white, with its transparent colour
-// left white.
+// left white, averaged down to the asked size as its rows are decoded.
 #include "graphics/FormatReaders.h"
 
 #include <gif_lib.h>
@@ -13,6 +13,7 @@
 #include "graphics/DecodedPixels.h"
 #include "graphics/Graphic.h"
 #include "graphics/Limits.h"
+#include "graphics/RowAverager.h"
 
 namespace {
 
@@ -31,93 +32,129 @@ int ReadInput(GifFileType* gif, GifByteType* buffer, int count)
     return int(taken);
 }
 
+// Scans to the first frame in ReadHeader; Decode reads its rows and averages
+// them down to the asked size as they come, holding no picture-sized bitmap
+// (an interlaced frame holds its colour indexes, a byte a pixel).
 class TGifReader : public TPictureReader {
 public:
+    ~TGifReader() override { Close(); }
+
     TPictureHeader ReadHeader(const String& fileName) override
     {
+        Close();
         FFileName = ExtractFileName(fileName);
-        const std::vector<uint8_t> bytes = ReadPictureFile(fileName);
-        TGifInput input{&bytes, 0};
+        FBytes = ReadPictureFile(fileName);
+        FInput = {&FBytes, 0};
         int error = 0;
-        GifFileType* gif = DGifOpen(&input, ReadInput, &error);
-        if (!gif) Refuse(error);
-        try {
-            ReadFirstFrame(gif);
-        } catch (...) {
-            DGifCloseFile(gif, &error);
-            throw;
-        }
-        DGifCloseFile(gif, &error);
-        return {FPicture.Width(), FPicture.Height(), 1};
+        FGif = DGifOpen(&FInput, ReadInput, &error);
+        if (!FGif) Refuse(error);
+        FindFirstFrame();
+        const GifImageDesc& frame = FGif->Image;
+        // The screen, grown to hold the frame where the file says less; both
+        // are checked before any memory is taken for them.
+        const int64_t right = int64_t(frame.Left) + frame.Width, bottom = int64_t(frame.Top) + frame.Height;
+        const int64_t width = std::max<int64_t>(FGif->SWidth, right), height = std::max<int64_t>(FGif->SHeight, bottom);
+        CheckedImageSize(width, height, 24);
+        FColours = frame.ColorMap ? frame.ColorMap : FGif->SColorMap;
+        if (!FColours) Refuse("has no colour table");
+        FWidth = int(width);
+        FHeight = int(height);
+        return {FWidth, FHeight, 1};
     }
 
-    TBitmap* Decode(TBitmap&, int, int) override { return &FPicture; }
+    TBitmap* Decode(TBitmap& into, int width, int height) override
+    {
+        if (!FGif) Refuse("has no picture");
+        if (FWidth == 0 || FHeight == 0) {  // nothing to average
+            PrepareBitmap(into, FWidth, FHeight);
+            return &into;
+        }
+        TRowAverager rows(FWidth, FHeight, into, std::clamp(width, 1, FWidth), std::clamp(height, 1, FHeight));
+        const GifImageDesc& frame = FGif->Image;
+        std::vector<GifPixelType> indexes(frame.Interlace ? CheckedBufferSize(frame.Width, frame.Height, 8)
+                                                          : size_t(CheckedRowStride(frame.Width, 8)) + 1);
+        if (frame.Interlace) ReadInterlaced(indexes.data());
+        std::vector<uint8_t> row(3 * size_t(FWidth));
+        for (int y = 0; y < FHeight; ++y) {
+            std::memset(row.data(), 0xFF, row.size());
+            if (y >= frame.Top && y - frame.Top < frame.Height) {
+                const GifPixelType* line = indexes.data();
+                if (frame.Interlace)
+                    line += size_t(frame.Width) * size_t(y - frame.Top);
+                else if (DGifGetLine(FGif, indexes.data(), frame.Width) == GIF_ERROR)
+                    Refuse(FGif->Error);
+                PutColours(line, frame.Width, &row[3 * size_t(frame.Left)]);
+            }
+            rows.AddRow(row.data());
+        }
+        Close();
+        return &into;
+    }
 
 private:
-    void ReadFirstFrame(GifFileType* gif)
+    void FindFirstFrame()
     {
-        int transparent = -1;
+        FTransparent = -1;
         for (;;) {
             GifRecordType record;
-            if (DGifGetRecordType(gif, &record) == GIF_ERROR) Refuse(gif->Error);
+            if (DGifGetRecordType(FGif, &record) == GIF_ERROR) Refuse(FGif->Error);
             if (record == TERMINATE_RECORD_TYPE) Refuse("has no picture");
             if (record == EXTENSION_RECORD_TYPE) {
                 int code = 0;
                 GifByteType* block = nullptr;
-                if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) Refuse(gif->Error);
+                if (DGifGetExtension(FGif, &code, &block) == GIF_ERROR) Refuse(FGif->Error);
                 // The graphic control block: flags, delay (2), transparent index.
-                if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 && (block[1] & 1)) transparent = block[4];
+                if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 && (block[1] & 1)) FTransparent = block[4];
                 while (block)
-                    if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) Refuse(gif->Error);
+                    if (DGifGetExtensionNext(FGif, &block) == GIF_ERROR) Refuse(FGif->Error);
             } else if (record == IMAGE_DESC_RECORD_TYPE) {
-                if (DGifGetImageDesc(gif) == GIF_ERROR) Refuse(gif->Error);
-                ReadFrame(gif, transparent);
+                if (DGifGetImageDesc(FGif) == GIF_ERROR) Refuse(FGif->Error);
                 return;
             }
         }
     }
 
-    void ReadFrame(GifFileType* gif, int transparent)
+    // Interlaced rows come in four passes.
+    void ReadInterlaced(GifPixelType* indexes)
     {
-        const GifImageDesc& frame = gif->Image;
-        // The screen, grown to hold the frame where the file says less; both
-        // are checked before any memory is taken for them.
-        const int64_t right = int64_t(frame.Left) + frame.Width, bottom = int64_t(frame.Top) + frame.Height;
-        const int64_t width = std::max<int64_t>(gif->SWidth, right), height = std::max<int64_t>(gif->SHeight, bottom);
-        CheckedImageSize(width, height, 24);
-        const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-        if (!colours) Refuse("has no colour table");
-        FPicture.SetSize(0, 0);
-        PrepareBitmap(FPicture, int(width), int(height));
-        for (int y = 0; y < FPicture.Height(); ++y)
-            std::memset(FPicture.ScanLine(y), 0xFF, size_t(3) * FPicture.Width());
-        std::vector<GifPixelType> row(size_t(CheckedRowStride(frame.Width, 8)) + 1);
-        // Interlaced rows come in four passes.
+        const GifImageDesc& frame = FGif->Image;
         static const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
-        const int passes = frame.Interlace ? 4 : 1;
-        for (int pass = 0; pass < passes; ++pass) {
-            const int start = frame.Interlace ? starts[pass] : 0, step = frame.Interlace ? steps[pass] : 1;
-            for (int y = start; y < frame.Height; y += step) {
-                if (DGifGetLine(gif, row.data(), frame.Width) == GIF_ERROR) Refuse(gif->Error);
-                auto* target = static_cast<uint8_t*>(FPicture.ScanLine(frame.Top + y)) + 3 * size_t(frame.Left);
-                for (int x = 0; x < frame.Width; ++x, target += 3) {
-                    const int index = row[size_t(x)];
-                    if (index == transparent) continue;
-                    const GifColorType colour =
-                        index < colours->ColorCount ? colours->Colors[index] : GifColorType{0, 0, 0};
-                    target[0] = colour.Blue;
-                    target[1] = colour.Green;
-                    target[2] = colour.Red;
-                }
-            }
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = starts[pass]; y < frame.Height; y += steps[pass])
+                if (DGifGetLine(FGif, indexes + size_t(frame.Width) * y, frame.Width) == GIF_ERROR) Refuse(FGif->Error);
+    }
+
+    // A frame's row of colour indexes over a white row; the transparent
+    // colour leaves it white.
+    void PutColours(const GifPixelType* line, int width, uint8_t* target) const
+    {
+        for (int x = 0; x < width; ++x, target += 3) {
+            const int index = line[x];
+            if (index == FTransparent) continue;
+            const GifColorType colour = index < FColours->ColorCount ? FColours->Colors[index] : GifColorType{0, 0, 0};
+            target[0] = colour.Blue;
+            target[1] = colour.Green;
+            target[2] = colour.Red;
         }
     }
 
     [[noreturn]] void Refuse(int error) const { Refuse(String("is damaged: ") + (GifErrorString(error) ?: "?")); }
     [[noreturn]] void Refuse(const String& why) const { throw EInvalidGraphic("GIF image " + FFileName + " " + why); }
 
+    void Close()
+    {
+        int error = 0;
+        if (FGif) DGifCloseFile(FGif, &error);
+        FGif = nullptr;
+    }
+
     String FFileName;
-    TBitmap FPicture;
+    std::vector<uint8_t> FBytes;  // giflib reads them through FInput
+    TGifInput FInput{};
+    GifFileType* FGif = nullptr;
+    const ColorMapObject* FColours = nullptr;
+    int FTransparent = -1;
+    int FWidth = 0, FHeight = 0;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/DecodedPixels.h"
 #include "graphics/Graphic.h"
+#include "graphics/HeifItemSizes.h"
 #include "graphics/Limits.h"
 
 namespace {
@@ -61,6 +62,9 @@ public:
         Check(heif_context_get_primary_image_handle(FContext, &FPrimary));
         const int width = heif_image_handle_get_width(FPrimary), height = heif_image_handle_get_height(FPrimary);
         CheckedBufferSize(width, height, 32);
+        heif_item_id primary = 0;
+        Check(heif_context_get_primary_image_ID(FContext, &primary));
+        CheckDecodingSizes(primary);
         return {width, height, 1};
     }
 
@@ -68,7 +72,11 @@ public:
     {
         THandle thumbnail;
         const heif_image_handle* chosen = FPrimary;
-        if (CoveringThumbnail(width, height, thumbnail.Handle)) chosen = thumbnail.Handle;
+        heif_item_id thumbnailId = 0;
+        if (CoveringThumbnail(width, height, thumbnail.Handle, thumbnailId)) {
+            CheckDecodingSizes(thumbnailId);
+            chosen = thumbnail.Handle;
+        }
         const int decodedWidth = heif_image_handle_get_width(chosen);
         const int decodedHeight = heif_image_handle_get_height(chosen);
         CheckedBufferSize(decodedWidth, decodedHeight, 32);
@@ -98,23 +106,39 @@ public:
     }
 
 private:
+    // Refuses the file when decoding the item would make libheif or its
+    // codecs allocate for a picture beyond the limits. The size libheif
+    // reports is only the item's size property; the coded picture, a grid's
+    // or an overlay's canvas and the items they are made of may claim far
+    // more, and libheif allocates for them before it compares.
+    void CheckDecodingSizes(heif_item_id item) const
+    {
+        try {
+            for (const TPictureSize& size : HeifDecodingSizes(FData.data(), FData.size(), item))
+                CheckedBufferSize(size.Width, size.Height, 32);
+        } catch (const EInvalidGraphic& error) {
+            Refuse("is refused: " + error.Message());
+        }
+    }
+
     // The smallest stored thumbnail of the primary image that covers the
-    // size, left in `thumbnail`.
-    bool CoveringThumbnail(int width, int height, heif_image_handle*& thumbnail)
+    // size, left in `thumbnail` with its item number in `id`.
+    bool CoveringThumbnail(int width, int height, heif_image_handle*& thumbnail, heif_item_id& id)
     {
         const int count = heif_image_handle_get_number_of_thumbnails(FPrimary);
         if (count <= 0) return false;
         std::vector<heif_item_id> ids(static_cast<size_t>(count));
         heif_image_handle_get_list_of_thumbnail_IDs(FPrimary, ids.data(), count);
         int64_t bestPixels = 0;
-        for (heif_item_id id : ids) {
+        for (heif_item_id candidateId : ids) {
             heif_image_handle* candidate = nullptr;
-            if (heif_image_handle_get_thumbnail(FPrimary, id, &candidate).code != heif_error_Ok) continue;
+            if (heif_image_handle_get_thumbnail(FPrimary, candidateId, &candidate).code != heif_error_Ok) continue;
             const int w = heif_image_handle_get_width(candidate), h = heif_image_handle_get_height(candidate);
             const int64_t pixels = int64_t(w) * h;
             if (w >= width && h >= height && (!thumbnail || pixels < bestPixels)) {
                 if (thumbnail) heif_image_handle_release(thumbnail);
                 thumbnail = candidate;
+                id = candidateId;
                 bestPixels = pixels;
             } else {
                 heif_image_handle_release(candidate);

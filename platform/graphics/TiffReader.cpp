@@ -1,11 +1,12 @@
 // TIFF through libtiff: the first page, or a reduced-resolution page of it
-// that still covers the asked size. libtiff's RGBA interface reads every
+// that still covers the asked size, averaged down to that size as it is read. libtiff's RGBA interface reads every
 // layout a photo or scan comes in (8- and 16-bit samples, palettes, grey,
 // YCbCr, CMYK); it refuses the rest with a message, which becomes ours.
 #include "graphics/FormatReaders.h"
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "graphics/DecodedPixels.h"
 #include "graphics/Graphic.h"
 #include "graphics/Limits.h"
+#include "graphics/RowAverager.h"
 
 namespace {
 
@@ -99,40 +101,32 @@ public:
         return header;
     }
 
+    // Rows are decoded a strip or a tile's height at a time and averaged down
+    // to the asked size as they arrive, so that no picture-sized buffer is
+    // held; the result is what averaging the whole page would give.
     TBitmap* Decode(TBitmap& into, int width, int height) override
     {
         ChooseReducedPage(width, height);
         int pageWidth = 0, pageHeight = 0;
         PageSize(pageWidth, pageHeight);
-        if (HasPlainRows()) return ReadPlainRows(into, pageWidth, pageHeight);
-        char message[1024] = "";
-        if (!TIFFRGBAImageOK(FTiff, message)) Refuse(message);
-        std::vector<uint32_t> raster(CheckedBufferSize(pageWidth, pageHeight, 32) / 4);
-        TIFFRGBAImage image;
-        if (!TIFFRGBAImageBegin(&image, FTiff, 0, message)) Refuse(message);
-        // Rows as stored: the orientation is applied after shrinking.
-        image.req_orientation = image.orientation;
-        const int read = TIFFRGBAImageGet(&image, raster.data(), uint32_t(pageWidth), uint32_t(pageHeight));
-        TIFFRGBAImageEnd(&image);
-        if (!read) Refuse();
-        PrepareBitmap(into, pageWidth, pageHeight);
-        for (int y = 0; y < pageHeight; ++y) {
-            const uint32_t* source = &raster[size_t(pageWidth) * y];
-            auto* target = static_cast<uint8_t*>(into.ScanLine(y));
-            for (int x = 0; x < pageWidth; ++x, target += 3) {
-                const uint32_t pixel = source[x], alpha = TIFFGetA(pixel);
-                target[0] = OverWhite(TIFFGetB(pixel), alpha);
-                target[1] = OverWhite(TIFFGetG(pixel), alpha);
-                target[2] = OverWhite(TIFFGetR(pixel), alpha);
-            }
+        CheckedImageSize(width, height, 24);
+        if (pageWidth == 0 || pageHeight == 0) {  // nothing to average
+            PrepareBitmap(into, pageWidth, pageHeight);
+            return &into;
         }
+        const bool plain = HasPlainRows();
+        TRowAverager rows(pageWidth, pageHeight, into, std::clamp(width, 1, pageWidth),
+                          std::clamp(height, 1, pageHeight), plain ? TRowOrder::Rgb : TRowOrder::Bgr);
+        if (plain)
+            ReadPlainRows(rows, pageWidth, pageHeight);
+        else
+            ReadRgbaBands(rows, pageWidth, pageHeight);
         return &into;
     }
 
 private:
     // 8-bit RGB or grey in strips, the layout of most scans and exported
-    // photos: its rows go straight into the bitmap, without the RGBA
-    // interface's picture-sized raster.
+    // photos: read without the RGBA interface's conversion.
     bool HasPlainRows()
     {
         uint16_t bits = 0, samples = 0, photometric = 0, planar = 0;
@@ -145,24 +139,74 @@ private:
                 (photometric == PHOTOMETRIC_MINISBLACK && samples == 1));
     }
 
-    TBitmap* ReadPlainRows(TBitmap& into, int width, int height)
+    // A strip at a time, RGB rows as they are: libtiff decodes a deflated strip read whole with
+    // libdeflate, several times faster than row by row with zlib.
+    void ReadPlainRows(TRowAverager& rows, int width, int height)
     {
         uint16_t samples = 0;
+        uint32_t rowsPerStrip = 0;
         TIFFGetFieldDefaulted(FTiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(FTiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, uint32_t(height));
         const tmsize_t rowSize = TIFFScanlineSize(FTiff);
         if (rowSize < tmsize_t(width) * samples) Refuse();
-        std::vector<uint8_t> row(static_cast<size_t>(rowSize));
-        PrepareBitmap(into, width, height);
-        for (int y = 0; y < height; ++y) {
-            if (TIFFReadScanline(FTiff, row.data(), uint32_t(y), 0) < 0) Refuse();
-            auto* target = static_cast<uint8_t*>(into.ScanLine(y));
-            if (samples == 3) {
-                PutRgb(row.data(), width, target);
-            } else {
-                for (int x = 0; x < width; ++x) target[3 * x] = target[3 * x + 1] = target[3 * x + 2] = row[x];
+        CheckedBufferSize(width, rowsPerStrip, 8 * samples);
+        std::vector<uint8_t> strip(size_t(rowSize) * rowsPerStrip), grey(samples == 3 ? 0 : 3 * size_t(width));
+        for (uint32_t top = 0; top < uint32_t(height); top += rowsPerStrip) {
+            const uint32_t count = std::min(rowsPerStrip, uint32_t(height) - top);
+            const tmsize_t read =
+                TIFFReadEncodedStrip(FTiff, TIFFComputeStrip(FTiff, top, 0), strip.data(), tmsize_t(strip.size()));
+            if (read < rowSize * tmsize_t(count)) Refuse();
+            for (uint32_t r = 0; r < count; ++r) {
+                const uint8_t* row = &strip[size_t(rowSize) * r];
+                if (samples == 3) {
+                    rows.AddRow(row);
+                } else {
+                    for (int x = 0; x < width; ++x) grey[3 * x] = grey[3 * x + 1] = grey[3 * x + 2] = row[x];
+                    rows.AddRow(grey.data());
+                }
             }
         }
-        return &into;
+    }
+
+    // Every other layout through libtiff's RGBA interface, a band of a
+    // strip's or a tile's rows at a time, each strip or tile read once.
+    void ReadRgbaBands(TRowAverager& rows, int width, int height)
+    {
+        char message[1024] = "";
+        if (!TIFFRGBAImageOK(FTiff, message)) Refuse(message);
+        uint32_t band = 0;
+        if (TIFFIsTiled(FTiff))
+            TIFFGetField(FTiff, TIFFTAG_TILELENGTH, &band);
+        else
+            TIFFGetFieldDefaulted(FTiff, TIFFTAG_ROWSPERSTRIP, &band);
+        band = std::clamp<uint32_t>(band, 1, uint32_t(height));
+        std::vector<uint32_t> raster(CheckedBufferSize(width, band, 32) / 4);
+        std::vector<uint8_t> bgr(3 * size_t(width));
+        TIFFRGBAImage image;
+        if (!TIFFRGBAImageBegin(&image, FTiff, 0, message)) Refuse(message);
+        // Rows as stored: the orientation is applied after shrinking.
+        image.req_orientation = image.orientation;
+        for (uint32_t top = 0; top < uint32_t(height); top += band) {
+            const uint32_t count = std::min(band, uint32_t(height) - top);
+            image.row_offset = int(top);
+            if (!TIFFRGBAImageGet(&image, raster.data(), uint32_t(width), count)) {
+                TIFFRGBAImageEnd(&image);
+                Refuse();
+            }
+            for (uint32_t r = 0; r < count; ++r) {
+                const uint32_t* source = &raster[size_t(width) * r];
+                uint8_t* target = bgr.data();
+                for (int x = 0; x < width; ++x, target += 3) {
+                    const uint32_t pixel = source[x], alpha = TIFFGetA(pixel);
+                    target[0] = OverWhite(TIFFGetB(pixel), alpha);
+                    target[1] = OverWhite(TIFFGetG(pixel), alpha);
+                    target[2] = OverWhite(TIFFGetR(pixel), alpha);
+                }
+                rows.AddRow(bgr.data());
+            }
+        }
+        TIFFRGBAImageEnd(&image);
     }
 
     void PageSize(int& width, int& height)

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# End-to-end run of the viewer in Xvfb: run_e2e.sh THUMBVIEW SCREENSHOT-FOLDER
+# End-to-end run of the viewer in Xvfb:
+#   run_e2e.sh THUMBVIEW SCREENSHOT-FOLDER WRITE_FORMATS
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
 set -uo pipefail
 
 program="$1"
 shots="$2"
+write_formats="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
 samples="$here/../../samples"
 
@@ -349,7 +351,41 @@ if [ -n "$window" ]; then
   check "the next run is clean" clean_output "$work/after-live.out"
 fi
 
+# 11. A folder of every format the viewer reads, each picture a flat colour
+# of its own: every panel shows its picture's colour.
+folder="$work/formats"
+make_folder "$folder"
+convert -size 320x240 xc:'#336699' "$folder/a1.jpg"
+convert -size 320x240 xc:'#993333' PNG24:"$folder/a2.png"
+if "$write_formats" "$folder" >"$work/formats.txt"; then
+  names="a1.jpg a2.png $(cut -d' ' -f1 "$work/formats.txt" | tr '\n' ' ' | sed 's/ $//')"
+  colours="336699 993333 $(cut -d' ' -f2 "$work/formats.txt" | tr '\n' ' ')"
+  panels=$(wc -w <<<"$names")
+  start_viewer "$folder" "$work/formats.out"
+  window="$(find_window "$(title_of "$folder")")"
+  check "the window over every format appears" test -n "$window"
+  if [ -n "$window" ]; then
+    choose_load "$window"
+    check "cache.dat holds a record for every format ($names)" wait_for_cache "$folder/cache.dat" "$names"
+    check "the grid shows every format's thumbnail" wait_for_grid "$window" "$shots/e2e-formats.png" "$panels"
+    # shellcheck disable=SC2086
+    check "each panel in view shows its picture's colour" \
+      python3 "$here/panel_colours.py" "$shots/e2e-formats.png" 252 0 $colours
+    check "scrolled to its end, the grid shows the last formats" \
+      wait_for_grid "$window" "$shots/e2e-formats-end.png" "$panels" bottom
+    # shellcheck disable=SC2086
+    check "each panel of the last rows shows its picture's colour" \
+      python3 "$here/panel_colours.py" "$shots/e2e-formats-end.png" 252 $(((panels + 2) / 3 * 128 - 252)) $colours
+    python3 "$here/close_window.py" "$window"
+    wait_exit "$viewer_pid"
+    check "the run over every format ends with status 0 ($status)" test "$status" -eq 0
+    check "the run over every format is clean" clean_output "$work/formats.out"
+  fi
+else
+  fail "write_formats writes a picture of each newer format"
+fi
+
 echo "screenshots: $shots/e2e-file-menu.png $shots/e2e-second-copy-error.png $shots/e2e-grid.png" \
   "$shots/e2e-grid-end.png $shots/e2e-load-greyed.png $shots/e2e-second-grid.png $shots/e2e-argument-grid.png" \
-  "$shots/e2e-live-grid.png $shots/e2e-live-deleted.png"
+  "$shots/e2e-live-grid.png $shots/e2e-live-deleted.png $shots/e2e-formats.png $shots/e2e-formats-end.png"
 [ "$failures" -eq 0 ]

@@ -42,6 +42,14 @@ const TQualityCase QualityCases[] = {
          return WriteTiff(p, s, {8, true, 1, {}}), Same(s);
      }},
     {"alpha.tif", 640, 480, 4, [](auto& p, auto& s) { return WriteTiff(p, s), Same(s); }},
+    // Tiles that the page's edges cut.
+    {"tiled.tif", 1000, 700, 3,
+     [](auto& p, auto& s) {
+         TTiffLayout layout;
+         layout.TileSide = 256;
+         WriteTiff(p, s, layout);
+         return Same(s);
+     }},
     // Stored a quarter to the left; Orientation 6 stands it upright.
     {"turned.tif", 600, 400, 3,
      [](auto& p, auto& s) {
@@ -53,6 +61,9 @@ const TQualityCase QualityCases[] = {
     {"photo.gif", 800, 600, 3, [](auto& p, auto& s) { return WriteGif(p, s, false); }},
     {"interlaced.GIF", 500, 700, 3, [](auto& p, auto& s) { return WriteGif(p, s, true); }},
     {"transparent.gif", 400, 300, 3, [](auto& p, auto& s) { return WriteGif(p, s, false, 60); }},
+    // A frame inside a larger screen, interlaced and not.
+    {"inset.gif", 640, 480, 3, [](auto& p, auto& s) { return WriteGif(p, s, false, 0, 48); }},
+    {"inset_interlaced.gif", 480, 640, 3, [](auto& p, auto& s) { return WriteGif(p, s, true, 0, 48); }},
     {"photo.heic", 1024, 768, 3, [](auto& p, auto& s) { return WriteHeif(p, s, heif_compression_HEVC), Same(s); }},
     {"photo.avif", 768, 1024, 3, [](auto& p, auto& s) { return WriteHeif(p, s, heif_compression_AV1), Same(s); }},
     {"alpha.avif", 640, 480, 4, [](auto& p, auto& s) { return WriteHeif(p, s, heif_compression_AV1), Same(s); }},

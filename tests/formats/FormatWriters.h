@@ -126,7 +126,28 @@ struct TTiffLayout {
     std::vector<int> ReducedWidths;
     // Fills the reduced pages with one colour, to tell which page was read.
     bool ReducedPagesFlat = false;
+    // Square tiles of this side instead of strips of 16 rows.
+    int TileSide = 0;
 };
+
+// Writes the page's rows (each rowBytes long, one after another) as tiles.
+inline void WriteTiles(TIFF* tiff, const std::vector<uint8_t>& rows, size_t rowBytes, int width, int height, int side)
+{
+    const size_t pixelBytes = rowBytes / size_t(width);
+    std::vector<uint8_t> tile(size_t(side) * side * pixelBytes);
+    for (int top = 0; top < height; top += side) {
+        for (int left = 0; left < width; left += side) {
+            std::fill(tile.begin(), tile.end(), 0);
+            for (int y = 0; y < side && top + y < height; ++y) {
+                const int across = std::min(side, width - left);
+                std::memcpy(&tile[size_t(y) * side * pixelBytes], &rows[size_t(top + y) * rowBytes + left * pixelBytes],
+                            size_t(across) * pixelBytes);
+            }
+            if (TIFFWriteTile(tiff, tile.data(), uint32_t(left), uint32_t(top), 0, 0) < 0)
+                throw std::runtime_error("libtiff could not write a tile");
+        }
+    }
+}
 
 inline void WriteTiffPage(TIFF* tiff, const TRgbPicture& picture, const TTiffLayout& layout, bool reduced)
 {
@@ -137,7 +158,12 @@ inline void WriteTiffPage(TIFF* tiff, const TRgbPicture& picture, const TTiffLay
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(channels));
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
+    if (layout.TileSide > 0) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, uint32_t(layout.TileSide));
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, uint32_t(layout.TileSide));
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
+    }
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(layout.Orientation));
     if (reduced) TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_REDUCEDIMAGE));
     if (layout.Cmyk) {
@@ -151,8 +177,10 @@ inline void WriteTiffPage(TIFF* tiff, const TRgbPicture& picture, const TTiffLay
         }
     }
     const size_t bytes = layout.BitsPerSample / 8;
-    std::vector<uint8_t> row(size_t(picture.Width) * channels * bytes);
+    const size_t rowBytes = size_t(picture.Width) * channels * bytes;
+    std::vector<uint8_t> rows(rowBytes * picture.Height);
     for (int y = 0; y < picture.Height; ++y) {
+        uint8_t* row = &rows[rowBytes * y];
         for (int x = 0; x < picture.Width; ++x) {
             const uint8_t* p = picture.At(x, y);
             uint8_t samples[4] = {p[0], p[1], p[2], picture.Channels == 4 ? p[3] : uint8_t(255)};
@@ -172,9 +200,13 @@ inline void WriteTiffPage(TIFF* tiff, const TRgbPicture& picture, const TTiffLay
                 }
             }
         }
-        if (TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) < 0)
-            throw std::runtime_error("libtiff could not write");
     }
+    if (layout.TileSide > 0)
+        WriteTiles(tiff, rows, rowBytes, picture.Width, picture.Height, layout.TileSide);
+    else
+        for (int y = 0; y < picture.Height; ++y)
+            if (TIFFWriteScanline(tiff, &rows[rowBytes * y], uint32_t(y), 0) < 0)
+                throw std::runtime_error("libtiff could not write");
     TIFFWriteDirectory(tiff);
 }
 
@@ -202,22 +234,25 @@ inline void WriteTiff(const std::string& path, const TRgbPicture& picture, const
 // A GIF of the picture in a 6 x 6 x 6 colour cube; returns the picture as
 // the file holds it. With `transparentBand`, the top rows are transparent.
 inline TRgbPicture WriteGif(const std::string& path, const TRgbPicture& picture, bool interlaced,
-                            int transparentRows = 0)
+                            int transparentRows = 0, int inset = 0)
 {
+    // The frame covers the screen but for `inset` pixels on each side,
+    // which stay white.
+    const int left = inset, top = inset, width = picture.Width - 2 * inset, height = picture.Height - 2 * inset;
     TRgbPicture held{picture.Width, picture.Height, 3,
-                     std::vector<uint8_t>(size_t(picture.Width) * picture.Height * 3)};
+                     std::vector<uint8_t>(size_t(picture.Width) * picture.Height * 3, 255)};
     std::vector<GifColorType> colours(256, GifColorType{0, 0, 0});
     for (int i = 0; i < 216; ++i)
         colours[i] = {uint8_t(51 * (i / 36)), uint8_t(51 * (i / 6 % 6)), uint8_t(51 * (i % 6))};
     const int transparent = 255;
-    std::vector<GifPixelType> indexes(size_t(picture.Width) * picture.Height);
-    for (int y = 0; y < picture.Height; ++y)
-        for (int x = 0; x < picture.Width; ++x) {
-            const uint8_t* p = picture.At(x, y);
+    std::vector<GifPixelType> indexes(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = picture.At(left + x, top + y);
             const int r = (p[0] + 25) / 51, g = (p[1] + 25) / 51, b = (p[2] + 25) / 51;
             const bool clear = y < transparentRows;
-            indexes[size_t(y) * picture.Width + x] = GifPixelType(clear ? transparent : 36 * r + 6 * g + b);
-            uint8_t* h = held.At(x, y);
+            indexes[size_t(y) * width + x] = GifPixelType(clear ? transparent : 36 * r + 6 * g + b);
+            uint8_t* h = held.At(left + x, top + y);
             h[0] = clear ? 255 : uint8_t(51 * r), h[1] = clear ? 255 : uint8_t(51 * g),
             h[2] = clear ? 255 : uint8_t(51 * b);
         }
@@ -231,11 +266,11 @@ inline TRgbPicture WriteGif(const std::string& path, const TRgbPicture& picture,
         const GifByteType control[4] = {1, 0, 0, GifByteType(transparent)};
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
     }
-    EGifPutImageDesc(gif, 0, 0, picture.Width, picture.Height, interlaced, nullptr);
+    EGifPutImageDesc(gif, left, top, width, height, interlaced, nullptr);
     static const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
     for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
-        for (int y = interlaced ? starts[pass] : 0; y < picture.Height; y += interlaced ? steps[pass] : 1)
-            EGifPutLine(gif, &indexes[size_t(y) * picture.Width], picture.Width);
+        for (int y = interlaced ? starts[pass] : 0; y < height; y += interlaced ? steps[pass] : 1)
+            EGifPutLine(gif, &indexes[size_t(y) * width], width);
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
     return held;
