@@ -151,12 +151,11 @@ void TForm1::MakeNewFiles(TCatalogueChanges& changes)
 {
     TLiveFolder& live = *FLive;
     CloseCacheStream(CacheStream);
-    CacheStream = new TFileStream(CacheFileName, fmOpenReadWrite | fmShareCompat);
-    CacheStream->Seek(0, soEnd);
     live.Making.insert(changes.Names.begin(), changes.Names.end());
     live.Made = std::make_unique<TMainThreadSignal>([this] { FollowChanges(); });
     live.Files = std::make_unique<TDescribedFiles>(FolderPath, std::move(changes.Names), std::move(changes.Times));
     live.Records = std::make_unique<TNewRecords>(*live.Files, [signal = live.Made.get()] { signal->Raise(); });
+    ReopenForMaking();
 }
 
 // The records made so far are appended in order, then each gets its panel
@@ -193,7 +192,7 @@ void TForm1::EndMaking()
     CloseCacheStream(CacheStream);
 }
 
-// A removal closes cache.dat; the making of new files appends to it.
+// The making of new files appends to cache.dat, which a removal closes.
 void TForm1::ReopenForMaking()
 {
     if (FLive == nullptr || FLive->Records == nullptr || CacheStream != nullptr) return;

@@ -315,13 +315,11 @@ TDateTime FileGetDateTime(int handle)
 bool FindNamedFiles(const String& folder, const std::vector<String>& names, std::vector<TSearchRec>& found)
 {
     found.clear();
-    const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return false;
+    const TOpenFolder dir(folder);
+    if (!dir.IsOpen()) return false;
     for (const String& name : names) {
         TSearchRec rec;
-        if (!name.empty() && name.find('/') == String::npos && Describe(dir, name, rec))
-            found.push_back(std::move(rec));
+        if (!name.empty() && name.find('/') == String::npos && dir.Describe(name, rec)) found.push_back(std::move(rec));
     }
-    close(dir);
     return true;
 }
