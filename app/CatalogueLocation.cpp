@@ -69,15 +69,29 @@ bool KeptInFolder(const String& folder)
     return S_ISREG(st.st_mode) && access(catalogue.c_str(), R_OK | W_OK) == 0;
 }
 
+// The folder under the user's cache for the shown folder's catalogues,
+// made when missing; empty when it cannot be written.
+String OwnCatalogueFolder(const String& folder)
+{
+    const String base = UserCacheFolder();
+    if (base.empty()) return String();
+    const String own = base + "/thumbview/" + CatalogueFolderName(folder);
+    return MakeWritableFolder(own) ? own : String();
+}
+
 }  // namespace
 
 String CatalogueFileName(const String& folder)
 {
     if (KeptInFolder(folder)) return FolderCatalogue(folder);
-    const String base = UserCacheFolder();
-    if (base.empty()) return String();
-    const String own = base + "/thumbview/" + CatalogueFolderName(folder);
-    return MakeWritableFolder(own) ? own + "/cache.dat" : String();
+    const String own = OwnCatalogueFolder(folder);
+    return own.empty() ? String() : own + "/cache.dat";
+}
+
+String ScreenCatalogueFileName(const String& folder, int thumbSize)
+{
+    const String own = OwnCatalogueFolder(folder);
+    return own.empty() ? String() : own + "/thumbs-" + IntToStr(thumbSize) + ".dat";
 }
 
 void CreateCatalogue(const String& fileName, const String& folder)

@@ -12,6 +12,13 @@
 // user's cache cannot be written either.
 String CatalogueFileName(const String& folder);
 
+// The catalogue of a folder's thumbnails of thumbSize pixels for a screen
+// of more pixels than points: thumbs-<thumbSize>.dat in the folder under the
+// user's cache that a catalogue kept away from the folder has, whether or
+// not the folder keeps its own. Empty when the user's cache cannot be
+// written.
+String ScreenCatalogueFileName(const String& folder, int thumbSize);
+
 // Creates the catalogue file, which must not exist yet. One kept away from
 // the folder starts with the whole records of the folder's own cache.dat,
 // when that is a regular file that can be read, so that no thumbnail is

@@ -90,6 +90,7 @@ void TForm1::FollowChanges()
     }
     EndLoad();
     if (!FClosed && FLive.get() == live && live->Gone) FolderGone();
+    if (FPixelRatioChanged) PixelRatioChanged();
 }
 
 // While new files are being made, the changes to other files are cut at
@@ -144,6 +145,7 @@ void TForm1::CutChanged(const TCatalogueChanges& changes)
         if (names.count(static_cast<TThumbPanelEx*>(PanelList->Items(place))->ImageFileName()) != 0)
             places.push_back(place);
     RemovePlaces(places);
+    SyncScreenCatalogue();
     ReopenForMaking();
 }
 
@@ -176,6 +178,7 @@ void TForm1::AppendMadeRecords()
     for (size_t i = appended; i < records.Appended(); ++i)
         if (records.Record(i) != nullptr) made.push_back(records.Record(i));
     if (failure || records.Finished()) EndMaking();
+    KeepScreenThumbnails(made);
     for (TInfoList* record : made) {
         AddPanel(record);
         if (FClosed || FLive.get() != live) return;
@@ -204,7 +207,7 @@ void TForm1::AddPanel(TInfoList* record)
 {
     const int place = PanelList->Count();
     TThumbPanelEx* panel = NewPanel(place);
-    DrawRecord(panel, record, true);
+    ShowRecord(panel, record, true);
     PanelList->Add(panel);
     panel->SetParent(this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class TJPEGImage;
 class TThumbPanelEx;
 struct TInfoList;
 
@@ -13,8 +14,16 @@ int PlaceTop(int place);
 // just above.
 int RowAt(int y);
 
-// Shows a record's thumbnail: one this load has just made, or one stored
-// in cache.dat. False when the thumbnail is damaged: it cannot be decoded
+// Which thumbnails DrawRecord found whole. A damaged one cannot be decoded
 // (the panel keeps its caption and a blank picture), or a stored one was
 // cut short (the panel shows the part that is there).
-bool DrawRecord(TThumbPanelEx* panel, TInfoList* record, bool justMade);
+struct TDrawnRecord {
+    bool Whole = true;
+    bool ForScreenWhole = true;
+};
+
+// Shows a record's thumbnail: one this load has just made, or one stored
+// in cache.dat. Given the record's thumbnail for the screen, that is shown
+// instead, unless it is damaged; the record's own is then looked at only
+// when it is shown.
+TDrawnRecord DrawRecord(TThumbPanelEx* panel, TInfoList* record, bool justMade, TJPEGImage* forScreen);

@@ -81,7 +81,7 @@ bool TForm1::BuildFromListing(int load, TFolderListing& listing, std::vector<TIn
         TThumbPanelEx* panel = NewPanel(static_cast<int>(i));
         panels[i] = panel;
         if (records.IsMade(i)) {
-            if (!DrawRecord(panel, records.Record(i), true)) damagedFiles.push_back(i);
+            if (!ShowRecord(panel, records.Record(i), true)) damagedFiles.push_back(i);
         } else {
             panel->ShowPending(records.Name(i));
         }
@@ -98,7 +98,7 @@ bool TForm1::BuildFromListing(int load, TFolderListing& listing, std::vector<TIn
             if (records.Record(i) == nullptr) continue;
             if (panels[i] == nullptr)
                 placePanel(i);
-            else if (!DrawRecord(panels[i], records.Record(i), true))
+            else if (!ShowRecord(panels[i], records.Record(i), true))
                 damagedFiles.push_back(i);
             if (!Current(load)) return false;
         }
@@ -114,6 +114,10 @@ bool TForm1::BuildFromListing(int load, TFolderListing& listing, std::vector<TIn
 
         const size_t appended = records.Appended();
         records.AppendMade();
+        std::vector<TInfoList*> made;
+        for (size_t i = appended; i < records.Appended(); ++i)
+            if (records.Record(i) != nullptr) made.push_back(records.Record(i));
+        KeepScreenThumbnails(made);
         for (size_t i = appended; i < records.Appended(); ++i) {
             worked = true;
             if (records.Record(i) == nullptr) {

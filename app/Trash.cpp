@@ -79,6 +79,7 @@ void TForm1::RemovePlaces(const std::vector<int>& places)
     if (goneBefore > 0)
         VertScrollBar()->SetPosition(position - (PlaceTop(firstInView) - PlaceTop(firstInView - goneBefore)));
     RemoveCacheRecords(gone);
+    SyncScreenCatalogue();
     ReopenForMaking();
     // A load that is running may still draw a retired record: it frees them
     // as it ends.

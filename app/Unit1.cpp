@@ -9,6 +9,7 @@
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "catalogue/FolderScan.h"
+#include "catalogue/ScreenCatalogue.h"
 #include "catalogue/ThumbCache.h"
 #include "controls/ThumbPanelEx.h"
 #include "graphics/Graphic.h"
@@ -53,6 +54,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     FolderFiles = new TStringList;
     PanelList = new TList;
     CacheValid = FileExists(CacheFileName) && FileSizeByName(CacheFileName) != 0;
+    OpenScreenCatalogue(folder);
+    OnPixelRatioChange = [this](TObject*) { PixelRatioChanged(); };
     SetDesktopDragHandler([this](TControl* source) { return DesktopDragFiles(source); });
 }
 
@@ -171,8 +174,9 @@ void TForm1::Load1Click(TObject*)
         throw;
     }
     EndLoad();
-    // What changed in the folder during the load.
+    // What changed in the folder, or of the screen, during the load.
     FollowChanges();
+    if (FPixelRatioChanged) PixelRatioChanged();
 }
 
 // After every message pump the load checks that it is still the current
@@ -197,6 +201,10 @@ void TForm1::RunLoad()
         Application->ProcessMessages();
         if (!Current(load)) return;
         AppendNewFiles();
+        std::vector<TInfoList*> records;
+        for (int i = 0; i < ThumbList->Count(); ++i) records.push_back(static_cast<TInfoList*>(ThumbList->Items(i)));
+        KeepScreenThumbnails(records);
+        SyncScreenCatalogue();
         Application->ProcessMessages();
         if (!Current(load)) return;
         complete = LayOutGrid(load, damaged);
@@ -207,6 +215,8 @@ void TForm1::RunLoad()
     // Also after a stop or a close: the next load, usually the next run,
     // makes these records anew from their images.
     RemoveCacheRecords(damaged);
+    if (complete) complete = MakeScreenThumbnails(load);
+    SyncScreenCatalogue();
     if (!complete) StopFollowing();
 }
 
@@ -220,6 +230,7 @@ TThumbPanelEx* TForm1::NewPanel(int place)
     panel->SetHeight(ThumbSize);
     panel->SetFrameColor(clBtnFace);
     panel->Quality = sqBest;
+    panel->PixelRatio = PixelRatio();
     panel->OnDblClick = [folder = FolderPath](TObject* sender) {
         OpenDocument(IncludeTrailingPathDelimiter(folder) + static_cast<TThumbPanelEx*>(sender)->ImageFileName());
     };
@@ -244,7 +255,7 @@ bool TForm1::LayOutGrid(int load, std::vector<TInfoList*>& damaged)
         auto* record = static_cast<TInfoList*>(ThumbList->Items(index));
         TThumbPanelEx* panel = NewPanel(index);
         // No damaged record stops the grid.
-        const bool whole = DrawRecord(panel, record, false);
+        const bool whole = ShowRecord(panel, record, false);
         // A Load chosen while the panel drew has laid a grid of its own.
         if (load != FLoadsStarted) {
             delete panel;
@@ -286,6 +297,8 @@ void TForm1::ReleaseCatalogue()
     delete FolderFiles;
     FolderFiles = nullptr;
     CloseCacheStream(CacheStream);
+    FScreenCatalogue.reset();
+    ScreenThumbSize = 0;
     if (!FRunFolder.empty()) {
         RemoveRunFolder(FRunFolder);
         FRunFolder.clear();

@@ -13,20 +13,24 @@ struct TFolderChanges;
 struct TLiveFolder;
 class TControl;
 class TFolderListing;
+class TJPEGImage;
 class TList;
 class TMainMenu;
 class TMenuItem;
 class TPanel;
 class TProgressBar;
+class TScreenCatalogue;
 class TThumbPanelEx;
 struct TInfoList;
 
 // The main window: the File menu with its Load command over a client area
 // that scrolls through the thumbnail grid. The grid's panels are selected
 // with the mouse and the keys, and the selected images are handed on to the
-// desktop: opened, copied to the clipboard, dragged out, moved to the trash. Its constructor opens the
-// catalogue (cache.dat in the folder shown, or in the user's cache when the
-// folder is read-only); closing it releases the catalogue.
+// desktop: opened, copied to the clipboard, dragged out, moved to the
+// trash. Its constructor opens the catalogue (cache.dat in the folder shown,
+// or in the user's cache when the folder is read-only), and on a screen of
+// more pixels than points the catalogue of thumbnails for that screen;
+// closing it releases them.
 class TForm1 : public TForm {
 public:
     explicit TForm1(TComponent* owner);
@@ -126,6 +130,27 @@ private:
     void AddPanel(TInfoList* record);
     void ShowStatus(const String& text);
 
+    // Thumbnails for a screen of more pixels than points (ScreenThumbnails.cpp).
+    void OpenScreenCatalogue(const String& folder);
+    // The record's thumbnail for the screen, made with it or kept; null
+    // when there is none.
+    TJPEGImage* ForScreen(TInfoList* record) const;
+    // DrawRecord with the record's thumbnail for the screen; one found
+    // damaged goes at the next SyncScreenCatalogue. True when the record's
+    // own thumbnail is whole, or was not looked at.
+    bool ShowRecord(TThumbPanelEx* panel, TInfoList* record, bool justMade);
+    // The screen catalogue takes the thumbnails made with the records.
+    void KeepScreenThumbnails(const std::vector<TInfoList*>& records);
+    // Cuts what stands for no record of ThumbList, and what was damaged.
+    void SyncScreenCatalogue();
+    // Makes the thumbnails that the screen catalogue lacks for ThumbList's
+    // records, those in view first, and draws each panel anew from its own.
+    // False when stopped as a load is.
+    bool MakeScreenThumbnails(int load);
+    // The window went to a screen of another ratio: the panels are drawn
+    // for it, now or as the running load ends.
+    void PixelRatioChanged();
+
     // Loads run inside each other's message pumps. The records a load drops
     // are freed, and a close's release is performed, only once the
     // outermost load returns; until then a suspended load may still use them.
@@ -144,6 +169,10 @@ private:
     // A plain press on a panel that was selected already: the release
     // selects it alone, unless it began a drag of the selection.
     int FPlainPress = -1;
+    // None on a screen of one pixel per point, or when it cannot be opened.
+    std::unique_ptr<TScreenCatalogue> FScreenCatalogue;
+    std::vector<TJPEGImage*> FDamagedForScreen;
+    bool FPixelRatioChanged = false;
 };
 
 extern TForm1* Form1;

@@ -7,6 +7,7 @@
 #include "graphics/Jpeg.h"
 
 int ThumbSize = 0;
+int ScreenThumbSize = 0;
 String CacheFileName;
 TFileStream* CacheStream = nullptr;
 TList* ThumbList = nullptr;
@@ -61,13 +62,15 @@ void CloseCacheStream(TFileStream*& stream)
     }
 }
 
-bool ThumbnailWhole(const TInfoList* record)
+bool ThumbnailWhole(const TInfoList* record) { return ThumbnailWhole(record->Jpeg); }
+
+bool ThumbnailWhole(TJPEGImage* jpeg)
 {
     TMemoryStream bytes;
-    record->Jpeg->SaveToStream(&bytes);
+    jpeg->SaveToStream(&bytes);
     const int64_t size = bytes.Size();
     return size >= 2 && bytes.Memory()[size - 2] == 0xFF && bytes.Memory()[size - 1] == 0xD9 &&
-           record->Jpeg->DecodeWarning().empty();
+           jpeg->DecodeWarning().empty();
 }
 
 TCacheFileContents::~TCacheFileContents()

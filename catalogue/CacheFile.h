@@ -11,6 +11,9 @@
 
 // Thumbnail edge length in pixels, and the full path of cache.dat.
 extern int ThumbSize;
+// The edge length of the thumbnails made with each record for a screen of
+// more pixels than points (TScreenCatalogue); 0 for none.
+extern int ScreenThumbSize;
 extern String CacheFileName;
 // The one stream open on cache.dat, or null. Every open of the file is
 // exclusive, so it is closed with CloseCacheStream before any other open.
@@ -50,6 +53,7 @@ void CloseCacheStream(TFileStream*& stream);
 // draws a thumbnail cut short or with stray bytes without an error, the
 // parts it could not read grey.
 bool ThumbnailWhole(const TInfoList* record);
+bool ThumbnailWhole(TJPEGImage* jpeg);
 
 // Records dropped from ThumbList stay valid, retired, until no load that may
 // still draw one is running; then FreeRetiredRecords releases them.

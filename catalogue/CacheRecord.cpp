@@ -126,6 +126,7 @@ void FreeRecord(TInfoList* record)
 {
     if (!record) return;
     delete record->Jpeg;
+    delete record->ScreenJpeg;
     delete record;
 }
 

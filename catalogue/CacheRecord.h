@@ -22,9 +22,12 @@ struct TInfoList {
     // one read from cache.dat, which does not keep it.
     int PictureWidth = 0;
     int PictureHeight = 0;
+    // Its thumbnail for the screen catalogue, made with it in this run and
+    // owned by it until that catalogue takes it; null otherwise.
+    TJPEGImage* ScreenJpeg = nullptr;
 };
 
-// Deletes a record and its thumbnail.
+// Deletes a record and its thumbnails.
 void FreeRecord(TInfoList* record);
 
 // The file's size in kilobytes, rounded up, at most the largest 32-bit value;

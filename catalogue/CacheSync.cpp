@@ -183,7 +183,7 @@ bool BuildCache(TProgressBar* progressBar)
     std::vector<String> names;
     for (int i = 0; i < FolderFiles->Count(); ++i) names.push_back(FolderFiles->Strings(i));
     // Stopping leaves the thumbnails made ahead untaken.
-    TThumbnailPipeline thumbnails(InCurrentDir(names), ThumbSize);
+    TThumbnailPipeline thumbnails(InCurrentDir(names), ThumbSize, ScreenThumbSize);
     for (size_t i = 0; i < names.size(); ++i) {
         if (progressBar) {
             progressBar->StepIt();
@@ -269,7 +269,7 @@ void AppendNewFiles()
     }
     if (!names.empty()) {
         SetCurrentDir(FolderPath);
-        TThumbnailPipeline thumbnails(InCurrentDir(names), ThumbSize);
+        TThumbnailPipeline thumbnails(InCurrentDir(names), ThumbSize, ScreenThumbSize);
         for (size_t i = 0; i < names.size(); ++i) {
             TThumbnail thumbnail;
             try {

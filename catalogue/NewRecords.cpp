@@ -29,7 +29,7 @@ std::vector<String> InFolder(const TListedFiles& listing)
 TNewRecords::TNewRecords(const TListedFiles& listing, std::function<void()> onMade)
     : FListing(listing), FRecords(listing.Count()), FMade(listing.Count())
 {
-    FPipeline = std::make_unique<TThumbnailPipeline>(InFolder(listing), ThumbSize, std::move(onMade));
+    FPipeline = std::make_unique<TThumbnailPipeline>(InFolder(listing), ThumbSize, ScreenThumbSize, std::move(onMade));
 }
 
 TNewRecords::~TNewRecords()

@@ -85,7 +85,7 @@ bool MadeOnMainThread(const String& fileName)
     return !format || !format->OnWorker;
 }
 
-TThumbnailMaker::TThumbnailMaker(int thumbSize) : FThumbSize(thumbSize) {}
+TThumbnailMaker::TThumbnailMaker(int thumbSize, int screenSize) : FThumbSize(thumbSize), FScreenSize(screenSize) {}
 
 TPictureReader& TThumbnailMaker::ReaderOf(const TImageFormat& format)
 {
@@ -94,21 +94,61 @@ TPictureReader& TThumbnailMaker::ReaderOf(const TImageFormat& format)
     return *reader;
 }
 
+std::vector<uint8_t> TThumbnailMaker::Compressed(TBitmap* picture)
+{
+    FThumbnail.Assign(picture);
+    TMemoryStream jpeg;
+    FThumbnail.SaveToStream(&jpeg);
+    return std::vector<uint8_t>(jpeg.Memory(), jpeg.Memory() + jpeg.Size());
+}
+
+std::vector<uint8_t> TThumbnailMaker::ScreenThumbnail(TBitmap& picture, int width, int height, int orientation)
+{
+    const TBitmap* from = &picture;
+    // The decoded picture is left as it is: the catalogue's thumbnail is
+    // made from it next.
+    if (picture.PixelFormat() != pf24bit) {
+        FScreenPass.Assign(&picture);
+        FScreenPass.SetPixelFormat(pf24bit);
+        from = &FScreenPass;
+    }
+    ShrinkByAveraging(*from, FScreen, width, height);
+    TBitmap* shrunk = &FScreen;
+    if (orientation != 1) {
+        TurnUpright(FScreen, FScreenPass, orientation);
+        shrunk = &FScreenPass;
+    }
+    return Compressed(shrunk);
+}
+
 TThumbnail TThumbnailMaker::Make(const String& fileName)
 {
     const TImageFormat* format = ViewerFormat(fileName);
     if (!format) throw EInvalidGraphic("Unknown picture file extension (" + LowerCase(ExtractFileExt(fileName)) + ")");
     TPictureReader& reader = ReaderOf(*format);
-    TPictureHeader header;  // without its signature, a picture of 0 x 0, which the size rule refuses
-    if (HasFormatSignature(*format, fileName))
-        header = reader.ReadHeader(fileName);
-    else if (!format->EmptyWithoutSignature)
-        CheckFormatSignature(*format, fileName);
+    // Without its signature, a picture of 0 x 0, which the size rule refuses.
+    const auto readHeader = [&] {
+        TPictureHeader header;
+        if (HasFormatSignature(*format, fileName))
+            header = reader.ReadHeader(fileName);
+        else if (!format->EmptyWithoutSignature)
+            CheckFormatSignature(*format, fileName);
+        return header;
+    };
+    const TPictureHeader header = readHeader();
     // The rule treats both sides alike: the stored picture's thumbnail size,
     // turned, is the upright picture's.
     int width = 0, height = 0;
     ThumbnailSize(header.Width, header.Height, FThumbSize, width, height);
+    int screenWidth = 0, screenHeight = 0;
+    if (FScreenSize > 0) ThumbnailSize(header.Width, header.Height, FScreenSize, screenWidth, screenHeight);
+    const int orientation = header.Orientation;
+    TThumbnail thumbnail;
+
     TBitmap* picture = reader.Decode(FPicture, width, height);
+    const bool screenFromSameDecode =
+        FScreenSize > 0 && picture->Width() >= screenWidth && picture->Height() >= screenHeight;
+    if (screenFromSameDecode) thumbnail.ScreenJpeg = ScreenThumbnail(*picture, screenWidth, screenHeight, orientation);
     TBitmap* shrunk = nullptr;
     if (format->Shrink == tsPickPixels) {
         shrunk = ShrinkInPasses(picture, picture == &FPicture ? &FPass : &FPicture, FThumbSize, width, height);
@@ -121,18 +161,20 @@ TThumbnail TThumbnailMaker::Make(const String& fileName)
     // pixels works on rows and columns alike, so this gives the pixels that
     // turning first would; a mirrored side may pick the neighbouring pixel
     // where a pick falls exactly between two.
-    const int orientation = header.Orientation;
     if (orientation != 1) {
         TBitmap* upright = shrunk == &FPicture ? &FPass : &FPicture;
         TurnUpright(*shrunk, *upright, orientation);
         shrunk = upright;
     }
+    thumbnail.Jpeg = Compressed(shrunk);
 
-    FThumbnail.Assign(shrunk);
-    TMemoryStream jpeg;
-    FThumbnail.SaveToStream(&jpeg);
-    TThumbnail thumbnail;
-    thumbnail.Jpeg.assign(jpeg.Memory(), jpeg.Memory() + jpeg.Size());
+    // Decoded too small for the screen (a JPEG file shrunk by its decoder):
+    // once more, at the screen's size.
+    if (FScreenSize > 0 && !screenFromSameDecode) {
+        readHeader();
+        picture = reader.Decode(FPicture, screenWidth, screenHeight);
+        thumbnail.ScreenJpeg = ScreenThumbnail(*picture, screenWidth, screenHeight, orientation);
+    }
     thumbnail.SizeKB = FileSizeKB(fileName);
     thumbnail.PictureWidth = SwapsSides(orientation) ? header.Height : header.Width;
     thumbnail.PictureHeight = SwapsSides(orientation) ? header.Width : header.Height;

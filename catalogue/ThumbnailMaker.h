@@ -14,7 +14,10 @@
 // A thumbnail as a catalogue record keeps it, made apart from the catalogue.
 struct TThumbnail {
     std::vector<uint8_t> Jpeg;  // a JPEG file: baseline, colour, quality 90
-    int32_t SizeKB = 0;         // of the image file
+    // The same picture fitted to the maker's screen size, shrunk by
+    // averaging; empty when the maker has none.
+    std::vector<uint8_t> ScreenJpeg;
+    int32_t SizeKB = 0;  // of the image file
     // The picture's own size, as it stands upright.
     int PictureWidth = 0;
     int PictureHeight = 0;
@@ -43,9 +46,13 @@ bool MadeOnMainThread(const String& fileName);
 // does not take fresh image-sized memory for each file. It reads no global
 // of the catalogue: makers on different threads may work at once. Create it
 // on the main thread, where it takes the JPEG defaults.
+//
+// With a screen size, each file also gets a thumbnail fitted to that square
+// for a screen of more pixels than points, made from the same decode when
+// that covers it; its thumbnail of thumbSize is the same either way.
 class TThumbnailMaker {
 public:
-    explicit TThumbnailMaker(int thumbSize);
+    explicit TThumbnailMaker(int thumbSize, int screenSize = 0);
     TThumbnailMaker(const TThumbnailMaker&) = delete;
     TThumbnailMaker& operator=(const TThumbnailMaker&) = delete;
 
@@ -64,10 +71,17 @@ public:
 
 private:
     TPictureReader& ReaderOf(const TImageFormat& format);
+    // The screen thumbnail of a decoded picture that covers width x height:
+    // averaged down, stood upright, compressed.
+    std::vector<uint8_t> ScreenThumbnail(TBitmap& picture, int width, int height, int orientation);
+    std::vector<uint8_t> Compressed(TBitmap* picture);
 
     int FThumbSize;
+    int FScreenSize;
     TBitmap FPicture;
     TBitmap FPass;
+    TBitmap FScreen;
+    TBitmap FScreenPass;
     // One reader per format met, kept with its memory from file to file.
     std::map<const TImageFormat*, std::unique_ptr<TPictureReader>> FReaders;
     TJPEGImage FThumbnail;  // compresses the result

@@ -96,7 +96,8 @@ struct TThumbnailPipeline::TQueue {
     }
 };
 
-TThumbnailPipeline::TThumbnailPipeline(std::vector<String> fileNames, int thumbSize, std::function<void()> onMade)
+TThumbnailPipeline::TThumbnailPipeline(std::vector<String> fileNames, int thumbSize, int screenSize,
+                                       std::function<void()> onMade)
     : FQueue(new TQueue)
 {
     const int workers = WorkerCount(fileNames.size());
@@ -105,7 +106,7 @@ TThumbnailPipeline::TThumbnailPipeline(std::vector<String> fileNames, int thumbS
     FQueue->OnMade = std::move(onMade);
     FQueue->Window = FilesAheadPerWorker * workers;
     if (FQueue->Jobs.empty()) return;
-    for (int i = 0; i <= workers; ++i) FMakers.push_back(std::make_unique<TThumbnailMaker>(thumbSize));
+    for (int i = 0; i <= workers; ++i) FMakers.push_back(std::make_unique<TThumbnailMaker>(thumbSize, screenSize));
     try {
         for (int i = 0; i < workers; ++i)
             FWorkers.emplace_back([queue = FQueue.get(), maker = FMakers[i].get()] { queue->Work(*maker); });

@@ -24,9 +24,11 @@ extern int ThumbnailWorkers;
 class TThumbnailPipeline {
 public:
     // Call it on the main thread. The names are opened as they stand: give
-    // full paths, since the current directory may change meanwhile. A given
-    // onMade is called on the worker's thread each time a file is made.
-    TThumbnailPipeline(std::vector<String> fileNames, int thumbSize, std::function<void()> onMade = nullptr);
+    // full paths, since the current directory may change meanwhile. The
+    // sizes are TThumbnailMaker's. A given onMade is called on the worker's
+    // thread each time a file is made.
+    TThumbnailPipeline(std::vector<String> fileNames, int thumbSize, int screenSize,
+                       std::function<void()> onMade = nullptr);
     ~TThumbnailPipeline();
     TThumbnailPipeline(const TThumbnailPipeline&) = delete;
     TThumbnailPipeline& operator=(const TThumbnailPipeline&) = delete;

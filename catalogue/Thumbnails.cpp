@@ -28,15 +28,24 @@ void AppendThumbnail(const String& fileName, TDateTime modified, const TThumbnai
     AppendRecord(NewRecord(fileName, modified, thumbnail));
 }
 
-TInfoList* NewRecord(const String& fileName, TDateTime modified, const TThumbnail& thumbnail)
+namespace {
+
+std::unique_ptr<TJPEGImage> JpegOf(const std::vector<uint8_t>& file)
 {
     auto jpeg = std::make_unique<TJPEGImage>();
-    {
-        TMemoryStream bytes;
-        bytes.WriteBuffer(thumbnail.Jpeg.data(), static_cast<int64_t>(thumbnail.Jpeg.size()));
-        bytes.SetPosition(0);
-        jpeg->LoadFromStream(&bytes);
-    }
+    TMemoryStream bytes;
+    bytes.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
+    bytes.SetPosition(0);
+    jpeg->LoadFromStream(&bytes);
+    return jpeg;
+}
+
+}  // namespace
+
+TInfoList* NewRecord(const String& fileName, TDateTime modified, const TThumbnail& thumbnail)
+{
+    std::unique_ptr<TJPEGImage> jpeg = JpegOf(thumbnail.Jpeg);
+    std::unique_ptr<TJPEGImage> screenJpeg = thumbnail.ScreenJpeg.empty() ? nullptr : JpegOf(thumbnail.ScreenJpeg);
     auto* record = new TInfoList;
     record->FileName = fileName;
     record->NameLength = static_cast<int32_t>(fileName.size());
@@ -45,6 +54,7 @@ TInfoList* NewRecord(const String& fileName, TDateTime modified, const TThumbnai
     record->Modified = modified;
     record->PictureWidth = thumbnail.PictureWidth;
     record->PictureHeight = thumbnail.PictureHeight;
+    record->ScreenJpeg = screenJpeg.release();
     return record;
 }
 

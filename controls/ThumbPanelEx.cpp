@@ -12,6 +12,7 @@
 #include "base/SysUtils.h"
 #include "catalogue/ThumbCache.h"
 #include "catalogue/ViewerFormats.h"
+#include "graphics/AreaShrink.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
 #include "graphics/ExifOrientation.h"
@@ -223,13 +224,14 @@ bool TThumbPanelEx::CalcImageSize(int availWidth, int availHeight, int pictureWi
     return ratio <= 0.81;
 }
 
-void TThumbPanelEx::PlaceImage()
+void TThumbPanelEx::PlaceImage(bool forScreen)
 {
+    const double pixelRatio = forScreen ? PixelRatio : 1;
     // Centred across the whole panel, and down its height less one margin,
     // with halves rounded up.
     const int left = static_cast<int>(std::floor((Width() - FitWidth) * 0.5 + 0.5));
     const int top = static_cast<int>(std::floor((Height() - Margin - FitHeight) * 0.5 + 0.5));
-    if (image->Width() != FitWidth || image->Height() != FitHeight) {
+    if (image->Width() != FitWidth || image->Height() != FitHeight || image->PixelRatio() != pixelRatio) {
         // The next canvas access makes a surface of the new size; the
         // picture kept for the old one is not drawn again.
         FThumbnail.reset();
@@ -237,6 +239,7 @@ void TThumbPanelEx::PlaceImage()
         image->Picture()->SetGraphic(nullptr);
         Application->ProcessMessages();
     }
+    image->SetPixelRatio(pixelRatio);
     image->SetWidth(FitWidth);
     image->SetHeight(FitHeight);
     image->SetLeft(left);
@@ -290,7 +293,7 @@ void TThumbPanelEx::LoadGraphic()
 
     TRepaintDuringLoad repaint(Repaint);
     const bool shrunk = CalcImageSize(Width() - 2 * Margin, Height() - 3 * Margin, ImageWidth(), ImageHeight());
-    PlaceImage();
+    PlaceImage(false);
     TCanvasLock lock(image->Canvas());
     jpeg->SetScale(DecodingScale(shrunk, Quality));
     jpeg->SetPerformance(jpBestSpeed);
@@ -310,21 +313,32 @@ void TThumbPanelEx::LoadGraphic()
 
 // The thumbnail keeps no decoded copy: a grid of thousands of records would
 // hold thousands of pictures.
-void TThumbPanelEx::PaintThumbnail(TJPEGImage* thumbnail)
+void TThumbPanelEx::PaintThumbnail(TJPEGImage* thumbnail, bool forScreen)
 {
-    TCanvasLock lock(image->Canvas());
+    TCanvas* canvas = image->Canvas();
+    TCanvasLock lock(canvas);
     TBitmap decoded;
     thumbnail->DecodeInto(&decoded);
-    image->Canvas()->StretchDraw(Rect(0, 0, FitWidth, FitHeight), &decoded);
+    const int width = static_cast<int>(std::lround(FitWidth * image->PixelRatio()));
+    const int height = static_cast<int>(std::lround(FitHeight * image->PixelRatio()));
+    TBitmap* picture = &decoded;
+    TBitmap averaged;
+    if (forScreen && decoded.Width() >= width && decoded.Height() >= height) {
+        decoded.SetPixelFormat(pf24bit);
+        ShrinkByArea(decoded, averaged, width, height);
+        picture = &averaged;
+    }
+    canvas->StretchDraw(Rect(0, 0, width, height), picture);
 }
 
-void TThumbPanelEx::DrawThumbnail(TJPEGImage* thumbnail)
+void TThumbPanelEx::DrawThumbnail(TJPEGImage* thumbnail, bool forScreen)
 {
     FThumbnail.reset();
     KeptPictures::Forget(this);
-    PaintThumbnail(thumbnail);
+    PaintThumbnail(thumbnail, forScreen);
     FThumbnail = std::make_unique<TJPEGImage>();
     FThumbnail->Assign(thumbnail);
+    FThumbnailForScreen = forScreen;
     KeptPictures::Touch(this);
 }
 
@@ -341,7 +355,7 @@ void TThumbPanelEx::LetPictureGo()
 
 void TThumbPanelEx::RestorePicture()
 {
-    if (image->Picture()->Graphic() == nullptr) PaintThumbnail(FThumbnail.get());
+    if (image->Picture()->Graphic() == nullptr) PaintThumbnail(FThumbnail.get(), FThumbnailForScreen);
     KeptPictures::Touch(this);
 }
 
@@ -351,7 +365,7 @@ void TThumbPanelEx::ShowPending(const String& fileName)
     label->SetCaption(ExtractFileName(FImageFileName));
 }
 
-void TThumbPanelEx::DrawBuiltGraphic(TInfoList* record)
+void TThumbPanelEx::DrawBuiltGraphic(TInfoList* record, TJPEGImage* forScreen)
 {
     FImageFileName = record->FileName;
     label->SetCaption(ExtractFileName(FImageFileName));
@@ -362,15 +376,16 @@ void TThumbPanelEx::DrawBuiltGraphic(TInfoList* record)
 
     TRepaintDuringLoad repaint(Repaint);
     CalcImageSize(Width() - 2 * Margin, Height() - 3 * Margin, ImageWidth(), ImageHeight());
-    PlaceImage();
+    PlaceImage(forScreen != nullptr);
     // The thumbnail is the picture already shrunk to about the fitted size.
-    record->Jpeg->SetScale(jsFullSize);
-    record->Jpeg->SetPerformance(jpBestSpeed);
-    DrawThumbnail(record->Jpeg);
+    TJPEGImage* thumbnail = forScreen != nullptr ? forScreen : record->Jpeg;
+    thumbnail->SetScale(jsFullSize);
+    thumbnail->SetPerformance(jpBestSpeed);
+    DrawThumbnail(thumbnail, forScreen != nullptr);
     Application->ProcessMessages();
 }
 
-void TThumbPanelEx::DrawCacheGraphic(TInfoList* record)
+void TThumbPanelEx::DrawCacheGraphic(TInfoList* record, TJPEGImage* forScreen)
 {
     FImageFileName = record->FileName;
     label->SetCaption(ExtractFileName(FImageFileName));
@@ -385,8 +400,14 @@ void TThumbPanelEx::DrawCacheGraphic(TInfoList* record)
     record->Jpeg->SetScale(DecodingScale(shrunk, Quality));
     record->Jpeg->SetPerformance(jpBestSpeed);
     Application->ProcessMessages();
-    PlaceImage();
-    DrawThumbnail(record->Jpeg);
+    PlaceImage(forScreen != nullptr);
+    if (forScreen != nullptr) {
+        forScreen->SetScale(jsFullSize);
+        forScreen->SetPerformance(jpBestSpeed);
+        DrawThumbnail(forScreen, true);
+    } else {
+        DrawThumbnail(record->Jpeg, false);
+    }
     Application->ProcessMessages();
 }
 

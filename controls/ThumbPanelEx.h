@@ -72,7 +72,11 @@ public:
     // file name. The record keeps its picture, with the decoding scale and
     // speed this sets on it. A thumbnail that cannot be decoded raises the
     // JPEG error, leaving the caption and a blank picture.
-    void DrawCacheGraphic(TInfoList* record);
+    //
+    // Given the record's picture made for a screen of PixelRatio (a larger
+    // thumbnail), the picture is drawn from that at the screen's resolution
+    // instead, in the same place; its decoding errors as the record's.
+    void DrawCacheGraphic(TInfoList* record, TJPEGImage* forScreen = nullptr);
     // Shows the file's name under an empty picture, for a thumbnail that is
     // still being made.
     void ShowPending(const String& fileName);
@@ -80,8 +84,8 @@ public:
     // shows the file: its size, its date without the seconds, the picture's
     // own size and the picture fitted and centred; but the picture is the
     // record's thumbnail, which is that picture shrunk already, so the image
-    // is not decoded again. Errors as DrawCacheGraphic's.
-    void DrawBuiltGraphic(TInfoList* record);
+    // is not decoded again. Errors and forScreen as DrawCacheGraphic's.
+    void DrawBuiltGraphic(TInfoList* record, TJPEGImage* forScreen = nullptr);
     // Sets FitWidth and FitHeight for a picture in the available area. A
     // picture smaller in both directions keeps its size; any other gets its
     // long side's available length and its shape ratio (short over long
@@ -119,13 +123,15 @@ private:
     void TakeOutInterception();
 
     // Places and sizes the picture control for FitWidth x FitHeight, with a
-    // new drawing surface when the size changed.
-    void PlaceImage();
+    // new drawing surface when the size or its pixel ratio changed: the
+    // screen's for a thumbnail made for it, else 1.
+    void PlaceImage(bool forScreen);
     // Decodes the thumbnail at its own settings and draws it fitted on the
-    // picture. Decoding errors reach the caller.
-    void PaintThumbnail(TJPEGImage* thumbnail);
+    // picture; one made for the screen is shrunk by area to the picture's
+    // pixels. Decoding errors reach the caller.
+    void PaintThumbnail(TJPEGImage* thumbnail, bool forScreen);
     // PaintThumbnail, then keeps a copy of the thumbnail.
-    void DrawThumbnail(TJPEGImage* thumbnail);
+    void DrawThumbnail(TJPEGImage* thumbnail, bool forScreen);
     void LetPictureGo() override;
     // Draws a picture that was let go again from the kept thumbnail.
     void RestorePicture();
@@ -154,6 +160,8 @@ public:
     bool DragDrop = false;
     // Inset of the picture area and of the caption.
     int Margin = 0;
+    // Device pixels per point of the screen the panel shows on.
+    double PixelRatio = 1;
     // The panel's own events: only the picture raises them.
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
@@ -182,6 +190,7 @@ private:
     // The thumbnail the picture was drawn from; null for a picture decoded
     // from the image file.
     std::unique_ptr<TJPEGImage> FThumbnail;
+    bool FThumbnailForScreen = false;
 };
 
 namespace ThumbPanelEx {

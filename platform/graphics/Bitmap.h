@@ -3,12 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "graphics/Graphic.h"
 #include "graphics/GraphicsObjects.h"
 #include "graphics/Palette.h"
 #include "graphics/PixelFormats.h"
 
+class QImage;
+class QPainter;
 class TCanvas;
 
 // A device-independent bitmap that keeps its pixels in its own memory.
@@ -46,7 +49,9 @@ public:
     // null empties the bitmap; other graphics are asked to assign themselves.
     void Assign(TPersistent* source) override;
 
-    // Nearest-pixel scaling of the whole bitmap into rect on the canvas.
+    // Nearest-pixel scaling of the whole bitmap into rect on the canvas; on a
+    // canvas of more pixels than points, into the pixels that rect covers
+    // at the bitmap's PixelRatio.
     void Draw(TCanvas* canvas, const TRect& rect) override;
     bool GetEmpty() const override;  // width or height is 0
     int GetHeight() const override { return FHeight; }
@@ -89,10 +94,19 @@ public:
     // A TBitmapCanvas, created on first use; owned by the bitmap.
     TCanvas* Canvas();
 
+    // Device pixels per point for a screen of more pixels than points: at 2,
+    // a bitmap of 200 x 180 pixels drawn into 100 x 90 points gives each of
+    // its pixels a pixel of its own. 1 when new.
+    double PixelRatio() const { return FPixelRatio; }
+    void SetPixelRatio(double ratio) { FPixelRatio = ratio; }
+
 private:
     friend class TBitmapCanvas;
 
     int Stride() const;
+    void DrawAtPixelRatio(QPainter* painter, const TRect& rect);
+    // The pixels at the given columns and rows, in Qt's form.
+    QImage Picked(const std::vector<int>& columns, const std::vector<int>& rows) const;
     TColor FillColor() const;
     void Relayout(int width, int height);
     void ConvertTo(TPixelFormat format, bool keepPalette);
@@ -107,6 +121,7 @@ private:
     std::unique_ptr<uint8_t[]> FBits;
     size_t FCapacity = 0;
     TCanvas* FCanvas = nullptr;
+    double FPixelRatio = 1;
 };
 
 // The BMP file format of TBitmap's LoadFromStream and SaveToStream

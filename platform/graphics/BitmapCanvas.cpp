@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -94,6 +95,10 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& rect)
 {
     if (GetEmpty() || rect.IsEmpty()) return;
     QPainter* painter = canvas->Handle();
+    if (FPixelRatio != 1) {
+        DrawAtPixelRatio(painter, rect);
+        return;
+    }
     // Only the part of rect the canvas can show is picked.
     const TRect clip = canvas->ClipRect();
     const QRect target(rect.Left, rect.Top, rect.Width(), rect.Height());
@@ -104,16 +109,32 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& rect)
         PickPositions(FWidth, target.width(), visible.left() - target.left(), visible.width());
     const std::vector<int> rows =
         PickPositions(FHeight, target.height(), visible.top() - target.top(), visible.height());
-    QImage picked(visible.size(), QImage::Format_RGB32);
+    painter->drawImage(visible.topLeft(), Picked(columns, rows));
+}
+
+QImage TBitmap::Picked(const std::vector<int>& columns, const std::vector<int>& rows) const
+{
+    QImage picked(static_cast<int>(columns.size()), static_cast<int>(rows.size()), QImage::Format_RGB32);
     const TPixelCodec codec(FPixelFormat, FPalette);
     const size_t stride = static_cast<size_t>(Stride());
-    for (int y = 0; y < visible.height(); ++y) {
+    for (int y = 0; y < picked.height(); ++y) {
         const uint8_t* source = FBits.get() + rows[y] * stride;
         auto* line = reinterpret_cast<QRgb*>(picked.scanLine(y));
-        for (int x = 0; x < visible.width(); ++x) {
+        for (int x = 0; x < picked.width(); ++x) {
             const TColor c = codec.Read(source, columns[x]);
             line[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
         }
     }
-    painter->drawImage(visible.topLeft(), picked);
+    return picked;
+}
+
+// The painter's clip takes what lies outside; the pictures drawn so are a
+// panel's.
+void TBitmap::DrawAtPixelRatio(QPainter* painter, const TRect& rect)
+{
+    const int width = static_cast<int>(std::lround(rect.Width() * FPixelRatio));
+    const int height = static_cast<int>(std::lround(rect.Height() * FPixelRatio));
+    QImage picked = Picked(PickPositions(FWidth, width, 0, width), PickPositions(FHeight, height, 0, height));
+    picked.setDevicePixelRatio(FPixelRatio);
+    painter->drawImage(QPointF(rect.Left, rect.Top), picked);
 }

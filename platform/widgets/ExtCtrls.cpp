@@ -1,5 +1,7 @@
 #include "widgets/ExtCtrls.h"
 
+#include <cmath>
+
 #include "base/Exceptions.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
@@ -96,7 +98,9 @@ TCanvas* TImage::Canvas()
     if (FPicture->Graphic() == nullptr) {
         TBitmap* bitmap = FPicture->Bitmap();
         bitmap->SetPixelFormat(pf24bit);
-        bitmap->SetSize(Width(), Height());
+        bitmap->SetSize(static_cast<int>(std::lround(Width() * FPixelRatio)),
+                        static_cast<int>(std::lround(Height() * FPixelRatio)));
+        bitmap->SetPixelRatio(FPixelRatio);
     }
     auto* bitmap = dynamic_cast<TBitmap*>(FPicture->Graphic());
     if (bitmap == nullptr) throw EInvalidOperation("Can only modify an image if it contains a bitmap");
@@ -105,5 +109,11 @@ TCanvas* TImage::Canvas()
 
 void TImage::Paint()
 {
-    if (FPicture->Graphic() != nullptr) TControl::Canvas()->Draw(0, 0, FPicture->Graphic());
+    TGraphic* graphic = FPicture->Graphic();
+    if (graphic == nullptr) return;
+    const auto* bitmap = dynamic_cast<const TBitmap*>(graphic);
+    if (bitmap != nullptr && bitmap->PixelRatio() != 1)
+        TControl::Canvas()->StretchDraw(Rect(0, 0, Width(), Height()), graphic);
+    else
+        TControl::Canvas()->Draw(0, 0, graphic);
 }

@@ -46,10 +46,16 @@ public:
     // holds another kind of graphic. (The control's own painting canvas is
     // TControl::Canvas.)
     TCanvas* Canvas();
+    // Device pixels per point of the bitmap that Canvas makes: at 2 it has
+    // twice the control's width and height, and is drawn at the control's
+    // size with a screen pixel for each of its pixels. 1 when new.
+    double PixelRatio() const { return FPixelRatio; }
+    void SetPixelRatio(double ratio) { FPixelRatio = ratio; }
 
 protected:
     void Paint() override;
 
 private:
     TPicture* FPicture;
+    double FPixelRatio = 1;
 };

@@ -82,7 +82,9 @@ protected:
             }
             FSincePaint.start();
         }
-        return QWidget::event(event);
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::ScreenChangeInternal) FForm->ScreenChanged();
+        return handled;
     }
 
     // The close box, the window manager or Close: the form decides, and hides
@@ -183,6 +185,17 @@ TForm::TForm(TComponent* owner) : TWinControl(owner)
     SetParentColor(false);
     HandleNeeded();
     SetBounds(0, 0, 320, 240);
+    FPixelRatio = PixelRatio();
+}
+
+double TForm::PixelRatio() const { return FWindow->devicePixelRatioF(); }
+
+void TForm::ScreenChanged()
+{
+    const double ratio = PixelRatio();
+    if (ratio == FPixelRatio) return;
+    FPixelRatio = ratio;
+    if (OnPixelRatioChange) Application->CallHandler(this, [this] { OnPixelRatioChange(this); });
 }
 
 TForm::~TForm()

@@ -97,8 +97,14 @@ public:
     // OnCloseQuery with CanClose true at first.
     virtual bool CloseQuery();
 
+    // Device pixels per point of the screen the window is on: 2 on a
+    // screen scaled to 200 %.
+    double PixelRatio() const;
+
     TCloseQueryEvent OnCloseQuery;
     TKeyEvent OnKeyDown;
+    // The window went to a screen of another PixelRatio.
+    TNotifyEvent OnPixelRatioChange;
 
 protected:
     QWidget* CreateWidget() override;
@@ -128,6 +134,8 @@ private:
     int StatusLinesHeight() const;
     void PlaceStatusLines();
     void ApplyWindowFlags();
+    // Fires OnPixelRatioChange when the screen's ratio is not the last one.
+    void ScreenChanged();
 
     QWidget* FWindow = nullptr;
     QScrollArea* FScrollArea = nullptr;
@@ -138,6 +146,7 @@ private:
     TControlScrollBar FVertScrollBar{this};
     int FClientWidth = 0;
     int FClientHeight = 0;
+    double FPixelRatio = 1;
     // Right and bottom edges of the visible, unaligned controls.
     int FExtentRight = 0;
     int FExtentBottom = 0;

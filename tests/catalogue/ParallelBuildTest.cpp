@@ -120,7 +120,7 @@ TEST_P(ParallelTest, PipelineHandsOverInListOrder)
     const std::vector<String> paths = FolderPaths();
     const std::vector<String> expected = MadeOneByOne(paths);
 
-    TThumbnailPipeline pipeline(paths, 120);
+    TThumbnailPipeline pipeline(paths, 120, 0);
     std::vector<String> made;
     for (size_t i = 0; i < paths.size(); ++i) made.push_back(Made([&] { return pipeline.Next(); }));
 
@@ -140,12 +140,12 @@ TEST_P(ParallelTest, PipelineLeftEarlyLetsItsWorkersGo)
     const std::vector<String> expected = MadeOneByOne(FolderPaths());
 
     for (int taken : {0, 1, 5}) {
-        TThumbnailPipeline pipeline(paths, 120);
+        TThumbnailPipeline pipeline(paths, 120, 0);
         for (int i = 0; i < taken; ++i)
             EXPECT_EQ(Made([&] { return pipeline.Next(); }), expected[size_t(i)]) << "file " << i;
     }
     // The workers left behind them nothing that a new pipeline would see.
-    TThumbnailPipeline again(FolderPaths(), 120);
+    TThumbnailPipeline again(FolderPaths(), 120, 0);
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(Made([&] { return again.Next(); }), expected[i]) << "file " << i;
 }
@@ -208,7 +208,7 @@ TEST_P(ParallelTest, PreferredFilesAreMadeFirst)
         for (const String& path : FolderPaths()) paths.push_back(path);
     const std::vector<String> expected = MadeOneByOne(FolderPaths());
     TMadeSignal signal;
-    TThumbnailPipeline pipeline(paths, 120, signal.Callback());
+    TThumbnailPipeline pipeline(paths, 120, 0, signal.Callback());
     pipeline.Prefer(40, 46);
     // On a busy machine the workers may have made files in order before the
     // preference came.

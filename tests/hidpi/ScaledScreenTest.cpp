@@ -1,0 +1,189 @@
+// The window on a screen scaled to 200 %: each panel draws its picture from
+// a thumbnail made for the screen's pixels, kept in a catalogue of its own;
+// cache.dat is that of any screen.
+
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "catalogue/CacheSync.h"
+#include "catalogue/FolderScan.h"
+#include "catalogue/ScreenCatalogue.h"
+#include "graphics/Jpeg.h"
+#include "tests/app/WindowTestSupport.h"
+#include "tests/support/AreaReduction.h"
+#include "tests/support/FileBytes.h"
+#include "widgets/ExtCtrls.h"
+#include "widgets/Grab.h"
+
+namespace {
+
+// Before Qt starts, which it does with the first window.
+const bool ScreenScaled = [] { return setenv("QT_SCALE_FACTOR", "2", 1) == 0; }();
+
+// Black and white squares of 20 pixels in a random order: detail that a
+// panel of 100 points shows at 2.5 screen pixels a square.
+void FillWithSquares(TBitmap& bitmap, int width, int height)
+{
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(width, height);
+    std::mt19937 random(7);
+    for (int top = 0; top < height; top += 20)
+        for (int left = 0; left < width; left += 20) {
+            const uint8_t value = random() % 2 ? 255 : 0;
+            for (int y = top; y < std::min(height, top + 20); ++y)
+                std::memset(static_cast<uint8_t*>(bitmap.ScanLine(y)) + 3 * left, value,
+                            3 * std::min(20, width - left));
+        }
+}
+
+void To24Bit(const QImage& image, TBitmap& bitmap)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_BGR888);
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(rgb.width(), rgb.height());
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(bitmap.ScanLine(y), rgb.constScanLine(y), static_cast<size_t>(rgb.width()) * 3);
+}
+
+QImage ToQImage(const TBitmap& bitmap)
+{
+    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_BGR888);
+    for (int y = 0; y < bitmap.Height(); ++y)
+        std::memcpy(image.scanLine(y), bitmap.ScanLine(y), static_cast<size_t>(bitmap.Width()) * 3);
+    return image;
+}
+
+class ScaledScreenTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        const char* saved = std::getenv("XDG_CACHE_HOME");
+        if (saved != nullptr) SavedUserCache = saved;
+        setenv("XDG_CACHE_HOME", UserCache.Path().c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        if (SavedUserCache.empty())
+            unsetenv("XDG_CACHE_HOME");
+        else
+            setenv("XDG_CACHE_HOME", SavedUserCache.c_str(), 1);
+    }
+
+    // The screen catalogue's file: the only one under the user's cache.
+    String ScreenCatalogueFile() const
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(UserCache.Path()))
+            if (entry.path().filename() == "thumbs-240.dat") return entry.path().string();
+        return String();
+    }
+
+    // The panel's picture as the screen shows it, one pixel per screen pixel.
+    static void GrabPicture(TThumbPanelEx* panel, TBitmap& picture)
+    {
+        TBitmap grabbed;
+        GrabControl(panel->image, &grabbed);
+        grabbed.SetPixelFormat(pf24bit);
+        picture.Assign(&grabbed);
+    }
+
+    // The bytes of cache.dat that a build of the catalogue of the folder
+    // gives when it makes no thumbnail for a screen.
+    String CatalogueWithoutScreen(const TempFolder& folder)
+    {
+        ScreenThumbSize = 0;
+        AbortLoad = false;
+        CacheFileName = folder / "cache.dat";
+        ThumbList = new TList;
+        FolderFiles = new TStringList;
+        ScanFolder(folder.Path());
+        const bool built = BuildCache();
+        CloseCacheStream(CacheStream);
+        for (int i = 0; i < ThumbList->Count(); ++i) FreeRecord(static_cast<TInfoList*>(ThumbList->Items(i)));
+        delete ThumbList;
+        ThumbList = nullptr;
+        delete FolderFiles;
+        FolderFiles = nullptr;
+        EXPECT_TRUE(built);
+        return ReadFileBytes(folder / "cache.dat");
+    }
+
+    TempFolder UserCache;
+    String SavedUserCache;
+};
+
+TEST_F(ScaledScreenTest, PanelsAreDrawnFromThumbnailsAtTheScreensPixels)
+{
+    TBitmap photo;
+    FillWithSquares(photo, 1600, 1200);
+    SaveImage(&photo, Folder / "squares.png");
+    Start();
+    ASSERT_EQ(Window->PixelRatio(), 2);
+    ChooseLoad();
+    ASSERT_TRUE(Errors.empty()) << Errors.front();
+    ASSERT_EQ(Panels().size(), 1u);
+    TThumbPanelEx* panel = Panels()[0];
+    // The layout is in points, as on any screen.
+    ASSERT_EQ(panel->FitWidth, 100);
+    ASSERT_EQ(panel->FitHeight, 67);
+
+    TBitmap shown, reference;
+    GrabPicture(panel, shown);
+    ASSERT_EQ(shown.Width(), 200);
+    ASSERT_EQ(shown.Height(), 134);
+    ReduceByArea(photo, reference, 200, 134);
+    EXPECT_LE(MeanAbsoluteDifference(shown, reference), 12);
+
+    // What the catalogue's own thumbnail gives when enlarged smoothly.
+    auto* record = static_cast<TInfoList*>(ThumbList->Items(0));
+    TBitmap small, enlarged;
+    record->Jpeg->SetScale(jsFullSize);
+    record->Jpeg->DecodeInto(&small);
+    small.SetPixelFormat(pf24bit);
+    To24Bit(ToQImage(small).scaled(200, 134, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), enlarged);
+    EXPECT_GT(MeanAbsoluteDifference(enlarged, reference), 12);
+}
+
+TEST_F(ScaledScreenTest, CacheDatIsThatOfAScreenOfOnePixelAPoint)
+{
+    // Pictures that the decoder shrinks for the catalogue's thumbnail below
+    // the screen's size, and some it does not; one turned by its EXIF tag.
+    const struct {
+        const char* Name;
+        int Width, Height;
+    } images[] = {
+        {"a.jpg", 2400, 1800}, {"b.jpg", 1000, 750}, {"c.png", 640, 480},
+        {"d.bmp", 300, 200},   {"e.jpg", 50, 40},    {"f.png", 90, 400},
+    };
+    int second = 0;
+    for (const auto& image : images) {
+        TBitmap bitmap;
+        FillWithSquares(bitmap, image.Width, image.Height);
+        SaveImage(&bitmap, Folder / image.Name);
+        SetModified(Folder / image.Name, 1600000000 + ++second);
+    }
+    Start();
+    ChooseLoad();
+    ASSERT_TRUE(Errors.empty()) << Errors.front();
+    CloseWindow();
+    const auto scaled = ReadFileBytes(CacheFile());
+
+    // The same folder's catalogue made without any thumbnail for a screen.
+    TempFolder plain;
+    second = 0;
+    for (const auto& image : images) {
+        std::filesystem::copy_file(std::string(Folder / image.Name), std::string(plain / image.Name));
+        SetModified(plain / image.Name, 1600000000 + ++second);
+    }
+    EXPECT_TRUE(scaled == CatalogueWithoutScreen(plain)) << "cache.dat differs";
+
+    // And the screen catalogue holds a thumbnail for each record.
+    TScreenCatalogue screen(ScreenCatalogueFile(), 240);
+    EXPECT_EQ(screen.Count(), 6);
+}
+
+}  // namespace
