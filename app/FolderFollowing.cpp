@@ -145,7 +145,6 @@ void TForm1::CutChanged(const TCatalogueChanges& changes)
         if (names.count(static_cast<TThumbPanelEx*>(PanelList->Items(place))->ImageFileName()) != 0)
             places.push_back(place);
     RemovePlaces(places);
-    SyncScreenCatalogue();
     ReopenForMaking();
 }
 

@@ -19,7 +19,9 @@
 // kept in a catalogue of its own beside cache.dat's records: the grid's
 // layout, and cache.dat, are those of any screen. A new file's two
 // thumbnails come from one decoding; a record that has none for the screen
-// yet shows its own until that is made.
+// yet shows its own until that is made. The screen catalogue is a copy of
+// what can be made again: when it cannot be written, the window goes on
+// without it.
 
 namespace {
 
@@ -29,9 +31,7 @@ TInfoList* Record(int index) { return static_cast<TInfoList*>(ThumbList->Items(i
 
 void TForm1::OpenScreenCatalogue(const String& folder)
 {
-    FScreenCatalogue.reset();
-    FDamagedForScreen.clear();
-    ScreenThumbSize = 0;
+    DropScreenCatalogue();
     const double ratio = PixelRatio();
     if (ratio <= 1) return;
     const int size = static_cast<int>(std::lround(ThumbSize * ratio));
@@ -65,12 +65,13 @@ void TForm1::KeepScreenThumbnails(const std::vector<TInfoList*>& records)
 {
     for (TInfoList* record : records) {
         if (record->ScreenJpeg == nullptr) continue;
-        if (FScreenCatalogue) {
-            FScreenCatalogue->Take(*record);
-        } else {
-            delete record->ScreenJpeg;
-            record->ScreenJpeg = nullptr;
+        try {
+            if (FScreenCatalogue) FScreenCatalogue->Take(*record);
+        } catch (const Exception&) {
+            DropScreenCatalogue();
         }
+        delete record->ScreenJpeg;
+        record->ScreenJpeg = nullptr;
     }
 }
 
@@ -79,7 +80,18 @@ void TForm1::SyncScreenCatalogue()
     if (!FScreenCatalogue) return;
     const std::vector<TJPEGImage*> damaged = std::move(FDamagedForScreen);
     FDamagedForScreen.clear();
-    FScreenCatalogue->KeepFor(*ThumbList, damaged);
+    try {
+        FScreenCatalogue->KeepFor(*ThumbList, damaged);
+    } catch (const Exception&) {
+        DropScreenCatalogue();
+    }
+}
+
+void TForm1::DropScreenCatalogue()
+{
+    FScreenCatalogue.reset();
+    FDamagedForScreen.clear();
+    ScreenThumbSize = 0;
 }
 
 bool TForm1::MakeScreenThumbnails(int load)
@@ -116,7 +128,8 @@ bool TForm1::MakeScreenThumbnails(int load)
             TInfoList* made = NewRecord(record->FileName, record->Modified, thumbnail);
             std::swap(record->ScreenJpeg, made->ScreenJpeg);
             FreeRecord(made);
-            FScreenCatalogue->Take(*record);
+            KeepScreenThumbnails({record});
+            if (!FScreenCatalogue) return true;
             if (places[*index] < PanelList->Count()) {
                 auto* panel = static_cast<TThumbPanelEx*>(PanelList->Items(places[*index]));
                 if (panel->ImageFileName() == record->FileName) ShowRecord(panel, record, false);

@@ -297,8 +297,7 @@ void TForm1::ReleaseCatalogue()
     delete FolderFiles;
     FolderFiles = nullptr;
     CloseCacheStream(CacheStream);
-    FScreenCatalogue.reset();
-    ScreenThumbSize = 0;
+    DropScreenCatalogue();
     if (!FRunFolder.empty()) {
         RemoveRunFolder(FRunFolder);
         FRunFolder.clear();

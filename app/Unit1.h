@@ -143,6 +143,9 @@ private:
     void KeepScreenThumbnails(const std::vector<TInfoList*>& records);
     // Cuts what stands for no record of ThumbList, and what was damaged.
     void SyncScreenCatalogue();
+    // Goes on without a screen catalogue, as on a screen of one pixel a
+    // point.
+    void DropScreenCatalogue();
     // Makes the thumbnails that the screen catalogue lacks for ThumbList's
     // records, those in view first, and draws each panel anew from its own.
     // False when stopped as a load is.

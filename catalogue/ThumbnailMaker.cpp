@@ -10,6 +10,7 @@
 #include "catalogue/AveragingShrink.h"
 #include "catalogue/CacheRecord.h"
 #include "catalogue/ViewerFormats.h"
+#include "graphics/AreaShrink.h"
 #include "graphics/ExifOrientation.h"
 #include "graphics/PixelFormats.h"
 
@@ -112,7 +113,7 @@ std::vector<uint8_t> TThumbnailMaker::ScreenThumbnail(TBitmap& picture, int widt
         FScreenPass.SetPixelFormat(pf24bit);
         from = &FScreenPass;
     }
-    ShrinkByAveraging(*from, FScreen, width, height);
+    ShrinkByArea(*from, FScreen, width, height);
     TBitmap* shrunk = &FScreen;
     if (orientation != 1) {
         TurnUpright(FScreen, FScreenPass, orientation);

@@ -14,8 +14,8 @@
 // A thumbnail as a catalogue record keeps it, made apart from the catalogue.
 struct TThumbnail {
     std::vector<uint8_t> Jpeg;  // a JPEG file: baseline, colour, quality 90
-    // The same picture fitted to the maker's screen size, shrunk by
-    // averaging; empty when the maker has none.
+    // The same picture fitted to the maker's screen size, shrunk by area;
+    // empty when the maker has none.
     std::vector<uint8_t> ScreenJpeg;
     int32_t SizeKB = 0;  // of the image file
     // The picture's own size, as it stands upright.
@@ -72,7 +72,7 @@ public:
 private:
     TPictureReader& ReaderOf(const TImageFormat& format);
     // The screen thumbnail of a decoded picture that covers width x height:
-    // averaged down, stood upright, compressed.
+    // shrunk by area, stood upright, compressed.
     std::vector<uint8_t> ScreenThumbnail(TBitmap& picture, int width, int height, int orientation);
     std::vector<uint8_t> Compressed(TBitmap* picture);
 

@@ -1,9 +1,12 @@
+#include <cmath>
 #include <cstdlib>
 
 #include "StretchDrawReference.h"
 #include "SyncTestSupport.h"
 #include "catalogue/ThumbnailMaker.h"
 #include "graphics/Canvas.h"
+#include "tests/support/AreaReduction.h"
+#include "tests/support/ExifPhoto.h"
 
 namespace {
 
@@ -229,6 +232,77 @@ TEST_F(ThumbnailMakerTest, KeptWorkingBitmapsCarryNothingOver)
     EXPECT_EQ(shared, Results(nullptr, paths));
     EXPECT_EQ(shared[4].rfind("error: ", 0), 0u);
     EXPECT_EQ(shared[0], shared[7]);
+}
+
+// With a screen size the maker also makes a thumbnail for the screen, from
+// the same decoding when that covers it and from a second one when the
+// decoder shrank the picture for the small thumbnail; the small thumbnail
+// is byte for byte what a maker without a screen size makes. The screen
+// thumbnail stands upright at the size the rule gives the screen's square,
+// and is the picture reduced by area.
+TEST_F(ThumbnailMakerTest, ScreenThumbnailsLeaveTheCatalogueThumbnailAsItWas)
+{
+    const struct {
+        const char* Name;
+        int Width, Height;
+        int ScreenWidth, ScreenHeight;  // upright
+    } cases[] = {
+        {"large.jpg", 2400, 1800, 240, 180},   // decoded at 1/8: 300 x 225 covers both
+        {"medium.jpg", 1000, 750, 240, 180},   // decoded at 1/8 for 120, 1/4 for 240
+        {"indexed.bmp", 300, 200, 240, 160},   // 8-bit, converted for the screen alone
+        {"small.png", 200, 100, 200, 100},     // fits the screen's square as it is
+        {"turned.jpg", 1600, 1200, 180, 240},  // EXIF orientation 6
+        {"squares.png", 1600, 1200, 240, 180},
+    };
+    for (const auto& c : cases) {
+        const String path = PathOf(c.Name);
+        // Waves of brightness: smooth enough that the compression of the
+        // file and of the thumbnail hardly counts.
+        std::unique_ptr<TBitmap> picture = MakeBitmap(c.Width, c.Height, [&](int x, int y) {
+            const int wave = static_cast<int>(100 * std::sin(x / 15.0) * std::cos(y / 15.0));
+            return RGB(uint8_t(128 + wave), uint8_t(120 + wave), uint8_t(110 + wave));
+        });
+        if (String(c.Name) == "squares.png") {
+            // Squares of 20 pixels: 3 of the screen thumbnail's pixels, which
+            // picking pixels would not keep.
+            picture = MakeBitmap(c.Width, c.Height, [](int x, int y) {
+                return ((x / 20) * 7 + (y / 20) * 3) % 5 < 2 ? clBlack : clWhite;
+            });
+            SaveImage(picture.get(), path, ImageKindOfName(path));
+        } else if (String(c.Name) == "turned.jpg") {
+            WriteFileBytes(path, QuarterPhoto(c.Width, c.Height, 6));
+            picture = QuarterBitmap(c.Width, c.Height);
+        } else if (String(c.Name) == "indexed.bmp") {
+            picture->SetPixelFormat(pf8bit);
+            picture->SaveToFile(path);
+            picture->SetPixelFormat(pf24bit);
+        } else {
+            SaveImage(picture.get(), path, ImageKindOfName(path));
+        }
+        SCOPED_TRACE(c.Name);
+
+        TThumbnailMaker plain(120), both(120, 240);
+        const TThumbnail alone = plain.Make(path);
+        const TThumbnail made = both.Make(path);
+        EXPECT_TRUE(alone.Jpeg == made.Jpeg);
+        EXPECT_TRUE(alone.ScreenJpeg.empty());
+
+        const std::unique_ptr<TJPEGImage> screen(NewJpeg(made.ScreenJpeg));
+        ASSERT_EQ(screen->Width(), c.ScreenWidth);
+        ASSERT_EQ(screen->Height(), c.ScreenHeight);
+        if (String(c.Name) == "turned.jpg") {
+            // Turned a quarter clockwise: the top left quarter was the
+            // bottom left one.
+            const TColor corner = screen->Bitmap()->PixelColor(30, 30);
+            EXPECT_TRUE(GetBValue(corner) > 200 && GetRValue(corner) < 50 && GetGValue(corner) < 50);
+            continue;
+        }
+        TBitmap decoded, reference;
+        decoded.Assign(screen->Bitmap());
+        decoded.SetPixelFormat(pf24bit);
+        ReduceByArea(*picture, reference, c.ScreenWidth, c.ScreenHeight);
+        EXPECT_LT(MeanAbsoluteDifference(decoded, reference), 4) << c.Name;
+    }
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 // cache.dat is that of any screen.
 
 #include <QImage>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "catalogue/CacheSync.h"
@@ -13,6 +17,7 @@
 #include "graphics/Jpeg.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/AreaReduction.h"
+#include "tests/support/CacheRecords.h"
 #include "tests/support/FileBytes.h"
 #include "widgets/ExtCtrls.h"
 #include "widgets/Grab.h"
@@ -93,14 +98,15 @@ protected:
 
     // The bytes of cache.dat that a build of the catalogue of the folder
     // gives when it makes no thumbnail for a screen.
-    String CatalogueWithoutScreen(const TempFolder& folder)
+    String CatalogueWithoutScreen(const String& folder)
     {
+        ThumbSize = 120;
         ScreenThumbSize = 0;
         AbortLoad = false;
-        CacheFileName = folder / "cache.dat";
+        CacheFileName = folder + "/cache.dat";
         ThumbList = new TList;
         FolderFiles = new TStringList;
-        ScanFolder(folder.Path());
+        ScanFolder(folder);
         const bool built = BuildCache();
         CloseCacheStream(CacheStream);
         for (int i = 0; i < ThumbList->Count(); ++i) FreeRecord(static_cast<TInfoList*>(ThumbList->Items(i)));
@@ -109,7 +115,38 @@ protected:
         delete FolderFiles;
         FolderFiles = nullptr;
         EXPECT_TRUE(built);
-        return ReadFileBytes(folder / "cache.dat");
+        return ReadFileBytes(CacheFileName);
+    }
+
+    // Runs the message loop until `done` holds or a long while passes.
+    static bool PumpUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            Application->ProcessMessages();
+            usleep(5000);
+        }
+        return true;
+    }
+
+    // The names of the screen catalogue's records, in file order.
+    std::vector<String> ScreenCatalogueNames() const
+    {
+        std::vector<String> names;
+        for (const TRawRecord& raw : ParseRecords(ReadFileBytes<TBytes>(ScreenCatalogueFile())))
+            names.push_back(raw.Name);
+        return names;
+    }
+
+    // How far the panel's picture on the screen is from the photo reduced
+    // to its pixels.
+    static double DistanceFromPhoto(TThumbPanelEx* panel, const TBitmap& photo)
+    {
+        TBitmap shown, reference;
+        GrabPicture(panel, shown);
+        ReduceByArea(photo, reference, shown.Width(), shown.Height());
+        return MeanAbsoluteDifference(shown, reference);
     }
 
     TempFolder UserCache;
@@ -179,11 +216,61 @@ TEST_F(ScaledScreenTest, CacheDatIsThatOfAScreenOfOnePixelAPoint)
         std::filesystem::copy_file(std::string(Folder / image.Name), std::string(plain / image.Name));
         SetModified(plain / image.Name, 1600000000 + ++second);
     }
-    EXPECT_TRUE(scaled == CatalogueWithoutScreen(plain)) << "cache.dat differs";
+    EXPECT_TRUE(scaled == CatalogueWithoutScreen(plain.Path())) << "cache.dat differs";
 
     // And the screen catalogue holds a thumbnail for each record.
     TScreenCatalogue screen(ScreenCatalogueFile(), 240);
     EXPECT_EQ(screen.Count(), 6);
+}
+
+// A folder whose catalogue was made on a screen of one pixel a point: its
+// panels show the catalogue's thumbnails at once, then those made for this
+// screen as they come; cache.dat is left as it was, and the next run finds
+// every thumbnail for the screen made.
+TEST_F(ScaledScreenTest, AFolderKnownFromAnotherScreenGetsThumbnailsForThisOne)
+{
+    TBitmap photo;
+    FillWithSquares(photo, 1600, 1200);
+    SaveImage(&photo, Folder / "squares.png");
+    WriteSolidImage(Folder / "red.bmp", clRed, 1);
+    const String catalogue = CatalogueWithoutScreen(Folder.Path());
+
+    Start();
+    ChooseLoad();
+    ASSERT_TRUE(Errors.empty()) << Errors.front();
+    ASSERT_EQ(Panels().size(), 2u);
+    EXPECT_LE(DistanceFromPhoto(Panels()[1], photo), 12);
+    EXPECT_TRUE(ReadFileBytes(CacheFile()) == catalogue);
+
+    Restart();
+    const String screenCatalogue = ReadFileBytes(ScreenCatalogueFile());
+    ChooseLoad();
+    ASSERT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_LE(DistanceFromPhoto(Panels()[1], photo), 12);
+    EXPECT_EQ(ScreenCatalogueNames(), (std::vector<String>{"red.bmp", "squares.png"}));
+    EXPECT_TRUE(ReadFileBytes(ScreenCatalogueFile()) == screenCatalogue);
+}
+
+// The folder followed live: a file copied in gets both thumbnails, and the
+// screen catalogue loses a file's when it goes.
+TEST_F(ScaledScreenTest, LiveChangesReachTheScreenCatalogue)
+{
+    WriteSolidImage(Folder / "a.bmp", clRed, 1);
+    Start();
+    ChooseLoad();
+    ASSERT_TRUE(Errors.empty()) << Errors.front();
+
+    TBitmap photo;
+    FillWithSquares(photo, 800, 600);
+    SaveImage(&photo, Folder / "b.png");
+    ASSERT_TRUE(PumpUntil([&] { return Panels().size() == 2; }));
+    EXPECT_LE(DistanceFromPhoto(Panels()[1], photo), 12);
+    EXPECT_EQ(ScreenCatalogueNames(), (std::vector<String>{"a.bmp", "b.png"}));
+
+    DeleteFile(Folder / "a.bmp");
+    ASSERT_TRUE(PumpUntil([&] { return Panels().size() == 1; }));
+    EXPECT_EQ(ScreenCatalogueNames(), std::vector<String>{"b.png"});
+    ASSERT_TRUE(Errors.empty()) << Errors.front();
 }
 
 }  // namespace
