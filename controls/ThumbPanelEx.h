@@ -16,6 +16,8 @@ class TJPEGImage;
 class TLabel;
 struct TInfoList;
 
+// One thumbnail of the grid: the picture fitted, its caption, and its drags.
+//
 // A panel that shows one picture fitted into it, its file name under it and
 // a two-pixel frame line along its edges. The picture comes from an image
 // file (SetImageFileName, then LoadGraphic) or from a catalogue record
