@@ -22,6 +22,8 @@ struct TInfoList;
 // both have ended.
 void LoadCacheWhileScanning(const String& folder);
 
+// Builds the catalogue anew from the listed files.
+//
 // Makes cache.dat and ThumbList anew from every file of FolderFiles, with
 // FolderPath as the current directory; the records ThumbList held are
 // retired. A file whose thumbnail cannot be made gets no record. Returns

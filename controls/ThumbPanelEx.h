@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/Types.h"
+#include "controls/Fitting.h"
 #include "controls/KeptPictures.h"
 #include "graphics/GraphicsObjects.h"
 #include "widgets/Controls.h"
@@ -15,10 +16,8 @@ class TJPEGImage;
 class TLabel;
 struct TInfoList;
 
-// How far a large picture may be shrunk by the JPEG decoder itself: full
-// size, 1/2, 1/4 or 1/8.
-enum TScaleQuality : uint8_t { sqBest, sqFine, sqNormal, sqWorse };
-
+// One thumbnail of the grid: the picture fitted, its caption, and its drags.
+//
 // A panel that shows one picture fitted into it, its file name under it and
 // a two-pixel frame line along its edges. The picture comes from an image
 // file (SetImageFileName, then LoadGraphic) or from a catalogue record

@@ -9,8 +9,10 @@
 class QPainter;
 class TGraphic;
 
-// A drawing surface with a pen, a brush and a font. Coordinates and edges
-// follow the desktop conventions the callers were written for:
+// A drawing surface with a pen, a brush and a font.
+//
+// Coordinates and edges follow the desktop conventions the callers were
+// written for:
 // - FillRect and Rectangle cover Left..Right-1 and Top..Bottom-1;
 // - LineTo leaves out the end point of a 1-pixel line; wider lines are
 //   centred on their path (a 2-pixel line along y = 0 covers rows -1 and 0)
