@@ -104,6 +104,12 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& rect)
     const QRect target(rect.Left, rect.Top, rect.Width(), rect.Height());
     const QRect visible = target & QRect(clip.Left, clip.Top, clip.Width(), clip.Height());
     if (visible.isEmpty()) return;
+    // At its own size a 24-bit bitmap's pixels are those picked.
+    if (FPixelFormat == pf24bit && target.size() == QSize(FWidth, FHeight)) {
+        const QImage whole(FBits.get(), FWidth, FHeight, Stride(), QImage::Format_BGR888);
+        painter->drawImage(visible.topLeft(), whole, visible.translated(-target.topLeft()));
+        return;
+    }
 
     const std::vector<int> columns =
         PickPositions(FWidth, target.width(), visible.left() - target.left(), visible.width());
@@ -128,13 +134,15 @@ QImage TBitmap::Picked(const std::vector<int>& columns, const std::vector<int>& 
     return picked;
 }
 
-// The painter's clip takes what lies outside; the pictures drawn so are a
-// panel's.
+// The painter's clip takes what lies outside. A 24-bit bitmap of exactly
+// the pixels that rect covers, as a panel's picture is, is drawn as it is.
 void TBitmap::DrawAtPixelRatio(QPainter* painter, const TRect& rect)
 {
     const int width = static_cast<int>(std::lround(rect.Width() * FPixelRatio));
     const int height = static_cast<int>(std::lround(rect.Height() * FPixelRatio));
-    QImage picked = Picked(PickPositions(FWidth, width, 0, width), PickPositions(FHeight, height, 0, height));
-    picked.setDevicePixelRatio(FPixelRatio);
-    painter->drawImage(QPointF(rect.Left, rect.Top), picked);
+    QImage image = width == FWidth && height == FHeight && FPixelFormat == pf24bit
+                       ? QImage(FBits.get(), FWidth, FHeight, Stride(), QImage::Format_BGR888)
+                       : Picked(PickPositions(FWidth, width, 0, width), PickPositions(FHeight, height, 0, height));
+    image.setDevicePixelRatio(FPixelRatio);
+    painter->drawImage(QPointF(rect.Left, rect.Top), image);
 }
