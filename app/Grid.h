@@ -24,6 +24,7 @@ struct TDrawnRecord {
 
 // Shows a record's thumbnail: one this load has just made, or one stored
 // in cache.dat. Given the record's thumbnail for the screen, that is shown
-// instead, unless it is damaged; the record's own is then looked at only
-// when it is shown.
+// instead as the panel first paints, unless it is cut short; damage found
+// then is the panel's to report (OnForScreenDamaged). The record's own is
+// looked at only when it is shown.
 TDrawnRecord DrawRecord(TThumbPanelEx* panel, TInfoList* record, bool justMade, TJPEGImage* forScreen);

@@ -87,6 +87,15 @@ void TForm1::SyncScreenCatalogue()
     }
 }
 
+void TForm1::ForScreenDamaged(TObject* panel)
+{
+    const int place = PlaceOf(panel);
+    if (!FScreenCatalogue || place < 0 || place >= ThumbList->Count()) return;
+    TInfoList* record = Record(place);
+    if (record->FileName != static_cast<TThumbPanelEx*>(panel)->ImageFileName()) return;
+    if (TJPEGImage* damaged = FScreenCatalogue->Find(*record)) FDamagedForScreen.push_back(damaged);
+}
+
 void TForm1::DropScreenCatalogue()
 {
     FScreenCatalogue.reset();

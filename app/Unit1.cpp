@@ -238,6 +238,7 @@ TThumbPanelEx* TForm1::NewPanel(int place)
         PanelMouseDown(sender, button, shift, x, y);
     };
     panel->OnClick = [this](TObject* sender) { PanelClick(sender); };
+    panel->OnForScreenDamaged = [this](TObject* sender) { ForScreenDamaged(sender); };
     return panel;
 }
 
@@ -289,6 +290,7 @@ void TForm1::ReleaseCatalogue()
     FReleasePending = false;
     StopFollowing();
     if (ThumbList != nullptr) {
+        SyncScreenCatalogue();
         for (int i = 0; i < ThumbList->Count(); ++i) FreeRecord(static_cast<TInfoList*>(ThumbList->Items(i)));
         delete ThumbList;
         ThumbList = nullptr;

@@ -143,6 +143,9 @@ private:
     void KeepScreenThumbnails(const std::vector<TInfoList*>& records);
     // Cuts what stands for no record of ThumbList, and what was damaged.
     void SyncScreenCatalogue();
+    // A panel found its thumbnail for the screen damaged as it painted: it
+    // goes at the next SyncScreenCatalogue, to be made again.
+    void ForScreenDamaged(TObject* panel);
     // Goes on without a screen catalogue, as on a screen of one pixel a
     // point.
     void DropScreenCatalogue();

@@ -288,11 +288,16 @@ void TThumbPanelEx::DrawThumbnail(TJPEGImage* thumbnail, bool forScreen)
 {
     FThumbnail.reset();
     KeptPictures::Forget(this);
-    PaintThumbnail(thumbnail, forScreen);
+    if (forScreen) {
+        LetPictureGo();
+        Invalidate();
+    } else {
+        PaintThumbnail(thumbnail, false);
+    }
     FThumbnail = std::make_unique<TJPEGImage>();
     FThumbnail->Assign(thumbnail);
     FThumbnailForScreen = forScreen;
-    KeptPictures::Touch(this);
+    if (!forScreen) KeptPictures::Touch(this);
 }
 
 // Empties the picture quietly: what it showed stays on the screen until the
@@ -308,8 +313,27 @@ void TThumbPanelEx::LetPictureGo()
 
 void TThumbPanelEx::RestorePicture()
 {
-    if (image->Picture()->Graphic() == nullptr) PaintThumbnail(FThumbnail.get(), FThumbnailForScreen);
+    if (image->Picture()->Graphic() == nullptr) {
+        if (!FThumbnailForScreen) {
+            PaintThumbnail(FThumbnail.get(), false);
+        } else if (!PaintForScreen()) {
+            // Drawn as the decoder left it, and not again.
+            FThumbnail.reset();
+            if (OnForScreenDamaged) OnForScreenDamaged(this);
+            return;
+        }
+    }
     KeptPictures::Touch(this);
+}
+
+bool TThumbPanelEx::PaintForScreen()
+{
+    try {
+        PaintThumbnail(FThumbnail.get(), true);
+    } catch (const EInvalidGraphic&) {
+        return false;
+    }
+    return FThumbnail->DecodeWarning().empty();
 }
 
 void TThumbPanelEx::ShowPending(const String& fileName)

@@ -74,7 +74,10 @@ public:
     //
     // Given the record's picture made for a screen of PixelRatio (a larger
     // thumbnail), the picture is drawn from that at the screen's resolution
-    // instead, in the same place; its decoding errors as the record's.
+    // instead, in the same place, when the panel first paints: a grid of
+    // thousands draws only those that come into view. One that turns out
+    // damaged then leaves the picture as its decoder left it and fires
+    // OnForScreenDamaged.
     void DrawCacheGraphic(TInfoList* record, TJPEGImage* forScreen = nullptr);
     // Shows the file's name under an empty picture, for a thumbnail that is
     // still being made.
@@ -129,11 +132,16 @@ private:
     // picture; one made for the screen is shrunk by area to the picture's
     // pixels. Decoding errors reach the caller.
     void PaintThumbnail(TJPEGImage* thumbnail, bool forScreen);
-    // PaintThumbnail, then keeps a copy of the thumbnail.
+    // Keeps a copy of the thumbnail, and draws it with PaintThumbnail: at
+    // once, or for the screen at the next paint.
     void DrawThumbnail(TJPEGImage* thumbnail, bool forScreen);
     void LetPictureGo() override;
-    // Draws a picture that was let go again from the kept thumbnail.
+    // Draws a picture that was let go, or not drawn yet, from the kept
+    // thumbnail.
     void RestorePicture();
+    // PaintThumbnail of a kept thumbnail for the screen; false when it is
+    // damaged.
+    bool PaintForScreen();
 
     // Fields in the component's declared order; the access changes with them.
     TColor FFrameColor = 0;
@@ -164,6 +172,9 @@ public:
     // The panel's own events: only the picture raises them.
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
+    // A thumbnail for the screen could not be decoded whole; fired while the
+    // panel paints, so it must not pump messages.
+    TNotifyEvent OnForScreenDamaged;
     TMouseEvent OnMouseDown;
     TMouseMoveEvent OnMouseMove;
     // Size of the fitted picture.

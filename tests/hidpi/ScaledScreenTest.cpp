@@ -274,4 +274,37 @@ TEST_F(ScaledScreenTest, LiveChangesReachTheScreenCatalogue)
     ASSERT_TRUE(Errors.empty()) << Errors.front();
 }
 
+// A thumbnail for the screen that is damaged inside, though whole in its
+// record, is found as its panel paints: it goes when the window closes, and
+// the next load makes it again.
+TEST_F(ScaledScreenTest, ADamagedThumbnailForTheScreenIsMadeAgain)
+{
+    TBitmap photo;
+    FillWithSquares(photo, 1600, 1200);
+    SaveImage(&photo, Folder / "squares.png");
+    Start();
+    ChooseLoad();
+    CloseWindow();
+    std::vector<TRawRecord> records = ParseRecords(ReadFileBytes<TBytes>(ScreenCatalogueFile()));
+    ASSERT_EQ(records.size(), 1u);
+    // Its entropy-coded data cut short, then the end-of-image marker.
+    TBytes& jpeg = records[0].Jpeg;
+    jpeg.resize(jpeg.size() * 2 / 3);
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    WriteFileBytes(ScreenCatalogueFile(), JoinRecords(records));
+
+    Start();
+    ChooseLoad();
+    TBitmap shown;
+    GrabPicture(Panels().at(0), shown);
+    CloseWindow();
+    EXPECT_TRUE(ScreenCatalogueNames().empty());
+
+    Start();
+    ChooseLoad();
+    EXPECT_LE(DistanceFromPhoto(Panels().at(0), photo), 12);
+    EXPECT_EQ(ScreenCatalogueNames(), std::vector<String>{"squares.png"});
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
 }  // namespace
