@@ -6,6 +6,7 @@
 
 #include "base/Streams.h"
 #include "graphics/Bitmap.h"
+#include "tests/support/DataCases.h"
 
 // Every BMP of the public BMP suite, driven by the test data's cases.tsv:
 // good files load and look like their reference rendering; questionable and
@@ -34,26 +35,12 @@ std::vector<String> Split(const String& text, const String& separator)
 std::vector<BmpCase> ReadBmpCases()
 {
     std::vector<BmpCase> cases;
-    std::ifstream in(String(THUMBVIEW_TESTDATA) + "/cases.tsv");
-    String line;
-    std::getline(in, line);  // column names
-    while (std::getline(in, line)) {
-        const std::vector<String> columns = Split(line, "\t");
-        if (columns.size() < 4 || columns[1] != "bmp") continue;
-        BmpCase c{columns[0], columns[2], {}};
-        if (!columns[3].empty() && columns[3] != "-")
-            for (const String& reference : Split(columns[3], " or ")) c.References.push_back(reference);
+    for (const TDataCase& row : DataCases("bmp")) {
+        BmpCase c{row.Path, row.Expect, {}};
+        if (!row.Reference.empty() && row.Reference != "-") c.References = Split(row.Reference, " or ");
         cases.push_back(c);
     }
     return cases;
-}
-
-String CaseName(const ::testing::TestParamInfo<BmpCase>& info)
-{
-    String name = info.param.Path.substr(info.param.Path.find('/') + 1);
-    for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
 }
 
 // Where the bitmap differs from the reference by more than one step in a
@@ -131,7 +118,7 @@ TEST_P(BmpSuite, LoadsAsItsReferenceOrIsRefused)
     ADD_FAILURE() << c.Path << " loads as format " << bitmap.PixelFormat() << " but matches no reference:\n" << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BmpSuite, ::testing::ValuesIn(ReadBmpCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, BmpSuite, ::testing::ValuesIn(ReadBmpCases()), TNameInSuite());
 
 // The table lists the whole suite, every kind of file in it, and each file
 // is there: a missing or emptied data folder fails here instead of leaving

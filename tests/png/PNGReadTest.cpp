@@ -154,9 +154,9 @@ TEST_P(ReadablePngFile, SavesAPngThatLoadsToTheSamePixels)
     EXPECT_TRUE(SamePixels(BitmapPixels(*again.GetBitmap()), BitmapPixels(*image.GetBitmap()), image.Width()));
 }
 
-INSTANTIATE_TEST_SUITE_P(TestData, PngSuiteFile, testing::ValuesIn(PngCases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(TestData, ReadablePngFile, testing::ValuesIn(ReadableCases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(TestData, PalettePngFile, testing::ValuesIn(ReadableCases(3)), CaseName);
+INSTANTIATE_TEST_SUITE_P(TestData, PngSuiteFile, testing::ValuesIn(PngCases()), TNameByPath());
+INSTANTIATE_TEST_SUITE_P(TestData, ReadablePngFile, testing::ValuesIn(ReadableCases()), TNameByPath());
+INSTANTIATE_TEST_SUITE_P(TestData, PalettePngFile, testing::ValuesIn(ReadableCases(3)), TNameByPath());
 
 // The table lists both suites whole, files the class reads and files it
 // refuses, and each file is there: a missing or emptied data folder fails
