@@ -16,7 +16,7 @@
 
 namespace {
 
-struct BmpCase {
+struct TBmpCase {
     String Path;  // relative to the test data folder
     String Expect;
     std::vector<String> References;
@@ -32,11 +32,11 @@ std::vector<String> Split(const String& text, const String& separator)
     return parts;
 }
 
-std::vector<BmpCase> ReadBmpCases()
+std::vector<TBmpCase> ReadBmpCases()
 {
-    std::vector<BmpCase> cases;
+    std::vector<TBmpCase> cases;
     for (const TDataCase& row : DataCases("bmp")) {
-        BmpCase c{row.Path, row.Expect, {}};
+        TBmpCase c{row.Path, row.Expect, {}};
         if (!row.Reference.empty() && row.Reference != "-") c.References = Split(row.Reference, " or ");
         cases.push_back(c);
     }
@@ -81,11 +81,11 @@ const std::map<String, String> Departures = {
     {"bmpsuite/q/rgb24prof2.bmp", "embedded colour profiles are not applied"},
 };
 
-class BmpSuite : public ::testing::TestWithParam<BmpCase> {};
+class BmpSuite : public ::testing::TestWithParam<TBmpCase> {};
 
 TEST_P(BmpSuite, LoadsAsItsReferenceOrIsRefused)
 {
-    const BmpCase& c = GetParam();
+    const TBmpCase& c = GetParam();
     TBitmap bitmap;
     bool loaded = false;
     String refusal;
@@ -125,11 +125,11 @@ INSTANTIATE_TEST_SUITE_P(Files, BmpSuite, ::testing::ValuesIn(ReadBmpCases()), T
 // the suite above with nothing to run.
 TEST(BmpSuiteTable, ListsTheWholeSuite)
 {
-    const std::vector<BmpCase> cases = ReadBmpCases();
+    const std::vector<TBmpCase> cases = ReadBmpCases();
     EXPECT_GE(cases.size(), 91u);
     std::map<String, int> kinds;
     std::vector<String> missing;
-    for (const BmpCase& c : cases) {
+    for (const TBmpCase& c : cases) {
         ++kinds[c.Expect];
         if (!std::ifstream(String(THUMBVIEW_TESTDATA) + "/" + c.Path)) missing.push_back(c.Path);
     }

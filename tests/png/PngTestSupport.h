@@ -24,7 +24,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestData.h"
 
-namespace pngtest {
+namespace PngTestSupport {
 
 // A memory stream holding bytes, positioned at its start.
 inline void Fill(TMemoryStream& stream, const String& bytes)
@@ -41,7 +41,7 @@ inline String Contents(TMemoryStream& stream)
 // ------------------------------------------------------------ the case table
 
 // One PNG row of cases.tsv, with its IHDR facts when libpng read them.
-struct PngCase {
+struct TPngCase {
     String Path;
     String Expect;
     int Width = 0;
@@ -51,13 +51,13 @@ struct PngCase {
     int Interlace = 0;
 };
 
-inline void PrintTo(const PngCase& c, std::ostream* os) { *os << c.Path; }
+inline void PrintTo(const TPngCase& c, std::ostream* os) { *os << c.Path; }
 
-inline std::vector<PngCase> PngCases()
+inline std::vector<TPngCase> PngCases()
 {
-    std::vector<PngCase> cases;
+    std::vector<TPngCase> cases;
     for (const TDataCase& row : DataCases("png")) {
-        PngCase c;
+        TPngCase c;
         c.Path = row.Path;
         c.Expect = row.Expect;
         std::sscanf(row.Facts.c_str(), "size=%dx%d depth=%d colortype=%d interlace=%d", &c.Width, &c.Height, &c.Depth,
@@ -235,7 +235,7 @@ inline std::vector<Rgb> ReferencePixels(const String& fileName)
 }
 
 // The reference pixels of a file of the case table.
-inline std::vector<Rgb> ReferencePixels(const PngCase& c)
+inline std::vector<Rgb> ReferencePixels(const TPngCase& c)
 {
     return ReferencePixels(QImage(QString::fromStdString(TestData(c.Path))), c.ColorType == 0);
 }
@@ -294,4 +294,4 @@ inline testing::AssertionResult SamePixels(const std::vector<Rgb>& actual, const
     return result;
 }
 
-}  // namespace pngtest
+}  // namespace PngTestSupport
