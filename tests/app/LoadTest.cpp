@@ -93,14 +93,14 @@ protected:
     bool ClosedInside = false;
 };
 
-struct GridCase {
+struct TGridCase {
     const char* Name;
     bool FromCache;  // a second run, over the cache.dat the first one made
 };
 
-void PrintTo(const GridCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TGridCase& c, std::ostream* os) { *os << c.Name; }
 
-class GridTest : public LoadTest, public ::testing::WithParamInterface<GridCase> {};
+class GridTest : public LoadTest, public ::testing::WithParamInterface<TGridCase> {};
 
 TEST_P(GridTest, SevenImagesFillTwoRowsAndOnePanel)
 {
@@ -140,7 +140,7 @@ TEST_P(GridTest, SevenImagesFillTwoRowsAndOnePanel)
     EXPECT_EQ(Window->ProgressBar1, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Load, GridTest, ::testing::Values(GridCase{"built", false}, GridCase{"from_cache", true}),
+INSTANTIATE_TEST_SUITE_P(Load, GridTest, ::testing::Values(TGridCase{"built", false}, TGridCase{"from_cache", true}),
                          [](const auto& info) { return String(info.param.Name); });
 
 // A complete load greys Load out: choosing it again does nothing.
@@ -332,7 +332,7 @@ TEST_F(LoadTest, LoadChosenInsideALoadRunsFirstAndFreesNothingInUse)
 
 enum class CloseMoment { CatalogueStep, Grid, Build, NestedGrid };
 
-struct CloseCase {
+struct TCloseCase {
     const char* Name;
     CloseMoment Moment;
     bool FromCache;
@@ -340,16 +340,16 @@ struct CloseCase {
     int Records;  // in cache.dat
 };
 
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TCloseCase& c, std::ostream* os) { *os << c.Name; }
 
-class CloseDuringLoadTest : public LoadTest, public ::testing::WithParamInterface<CloseCase> {};
+class CloseDuringLoadTest : public LoadTest, public ::testing::WithParamInterface<TCloseCase> {};
 
 // The close handler leaves the release to the load, which stops at its next
 // step and releases as it returns; later loads do not start. The sanitizers
 // see any use after the release, a second release, or a leak.
 TEST_P(CloseDuringLoadTest, ReleasesOnceWhenTheLoadReturns)
 {
-    const CloseCase& c = GetParam();
+    const TCloseCase& c = GetParam();
     WriteImages(10);
     Start();
     if (c.FromCache) {
@@ -409,11 +409,11 @@ TEST_P(CloseDuringLoadTest, ReleasesOnceWhenTheLoadReturns)
 }
 
 INSTANTIATE_TEST_SUITE_P(Load, CloseDuringLoadTest,
-                         ::testing::Values(CloseCase{"before_append", CloseMoment::CatalogueStep, true, 0, 10},
-                                           CloseCase{"before_build", CloseMoment::CatalogueStep, false, 0, 0},
-                                           CloseCase{"grid", CloseMoment::Grid, true, 4, 11},
-                                           CloseCase{"build", CloseMoment::Build, false, 3, 3},
-                                           CloseCase{"nested_load", CloseMoment::NestedGrid, true, 3, 11}),
+                         ::testing::Values(TCloseCase{"before_append", CloseMoment::CatalogueStep, true, 0, 10},
+                                           TCloseCase{"before_build", CloseMoment::CatalogueStep, false, 0, 0},
+                                           TCloseCase{"grid", CloseMoment::Grid, true, 4, 11},
+                                           TCloseCase{"build", CloseMoment::Build, false, 3, 3},
+                                           TCloseCase{"nested_load", CloseMoment::NestedGrid, true, 3, 11}),
                          [](const auto& info) { return String(info.param.Name); });
 
 }  // namespace

@@ -16,20 +16,20 @@
 
 namespace {
 
-struct StartCase {
+struct TStartCase {
     const char* Name;
     std::optional<String> Cache;  // none: no cache.dat at start
     bool Valid;
 };
 
 // Names the case in test listings.
-void PrintTo(const StartCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TStartCase& c, std::ostream* os) { *os << c.Name; }
 
-class StartTest : public MainWindowTest, public ::testing::WithParamInterface<StartCase> {};
+class StartTest : public MainWindowTest, public ::testing::WithParamInterface<TStartCase> {};
 
 TEST_P(StartTest, OpensTheCacheBesideTheExecutable)
 {
-    const StartCase& c = GetParam();
+    const TStartCase& c = GetParam();
     if (c.Cache) WriteFileBytes(CacheFile(), *c.Cache);
     Open();
 
@@ -47,9 +47,9 @@ TEST_P(StartTest, OpensTheCacheBesideTheExecutable)
 }
 
 INSTANTIATE_TEST_SUITE_P(CacheFile, StartTest,
-                         ::testing::Values(StartCase{"missing", std::nullopt, false},
-                                           StartCase{"empty", String(), false},
-                                           StartCase{"filled", String("not empty"), true}),
+                         ::testing::Values(TStartCase{"missing", std::nullopt, false},
+                                           TStartCase{"empty", String(), false},
+                                           TStartCase{"filled", String("not empty"), true}),
                          [](const auto& info) { return String(info.param.Name); });
 
 TEST_F(MainWindowTest, SecondWindowOverTheSameCacheFailsWithTheOpenError)

@@ -80,7 +80,7 @@ protected:
     std::vector<std::pair<String, std::optional<String>>> SavedVariables;
 };
 
-struct PlaceCase {
+struct TPlaceCase {
     const char* Name;
     std::optional<const char*> XdgCacheHome;  // under the test's folder
     std::optional<const char*> Home;          // under the test's folder
@@ -89,15 +89,15 @@ struct PlaceCase {
     std::optional<const char*> Place;
 };
 
-void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TPlaceCase& c, std::ostream* os) { *os << c.Name; }
 
-class CataloguePlaceTest : public ReadOnlyFolderTest, public ::testing::WithParamInterface<PlaceCase> {};
+class CataloguePlaceTest : public ReadOnlyFolderTest, public ::testing::WithParamInterface<TPlaceCase> {};
 
 // Two runs: the first builds the catalogue, the second finds it again,
 // unless it was for one run only.
 TEST_P(CataloguePlaceTest, LoadShowsTheThumbnailsWithTheCatalogueElsewhere)
 {
-    const PlaceCase& c = GetParam();
+    const TPlaceCase& c = GetParam();
     unsetenv("XDG_CACHE_HOME");
     if (c.XdgCacheHome) setenv("XDG_CACHE_HOME", (Folder / *c.XdgCacheHome).c_str(), 1);
     setenv("HOME", (Folder / c.Home.value_or("no-home")).c_str(), 1);
@@ -131,9 +131,10 @@ TEST_P(CataloguePlaceTest, LoadShowsTheThumbnailsWithTheCatalogueElsewhere)
 }
 
 INSTANTIATE_TEST_SUITE_P(UserCache, CataloguePlaceTest,
-                         ::testing::Values(PlaceCase{"xdg", "xdg", std::nullopt, "xdg/thumbview"},
-                                           PlaceCase{"home", std::nullopt, "home", "home/.cache/thumbview"},
-                                           PlaceCase{"unwritable", "holiday pics/cache", "holiday pics", std::nullopt}),
+                         ::testing::Values(TPlaceCase{"xdg", "xdg", std::nullopt, "xdg/thumbview"},
+                                           TPlaceCase{"home", std::nullopt, "home", "home/.cache/thumbview"},
+                                           TPlaceCase{"unwritable", "holiday pics/cache", "holiday pics",
+                                                      std::nullopt}),
                          [](const auto& info) { return String(info.param.Name); });
 
 TEST_F(ReadOnlyFolderTest, CatalogueHeldByAnotherWindowIsStillAnError)

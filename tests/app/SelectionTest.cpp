@@ -9,7 +9,7 @@
 
 namespace {
 
-struct SelectionCase {
+struct TSelectionCase {
     const char* Name;
     int Count;
     std::function<void(TGridSelection&)> Steps;
@@ -17,11 +17,11 @@ struct SelectionCase {
     int Current;
 };
 
-class SelectionCases : public ::testing::TestWithParam<SelectionCase> {};
+class SelectionCases : public ::testing::TestWithParam<TSelectionCase> {};
 
 TEST_P(SelectionCases, SelectsAsAListOfFilesDoes)
 {
-    const SelectionCase& c = GetParam();
+    const TSelectionCase& c = GetParam();
     TGridSelection selection;
     selection.SetCount(c.Count);
     c.Steps(selection);
@@ -29,7 +29,7 @@ TEST_P(SelectionCases, SelectsAsAListOfFilesDoes)
     EXPECT_EQ(selection.Current(), c.Current);
 }
 
-const SelectionCase SelectionTable[] = {
+const TSelectionCase SelectionTable[] = {
     {"NothingAtFirst", 5, [](TGridSelection&) {}, {}, -1},
     {"ClickSelectsOne", 5, [](TGridSelection& s) { s.Click(2); }, {2}, 2},
     {"ClickReplaces",
@@ -186,7 +186,7 @@ const SelectionCase SelectionTable[] = {
 INSTANTIATE_TEST_SUITE_P(Table, SelectionCases, ::testing::ValuesIn(SelectionTable),
                          [](const auto& info) { return String(info.param.Name); });
 
-struct KeyCase {
+struct TKeyCase {
     const char* Name;
     WORD Key;
     int Current;
@@ -195,16 +195,16 @@ struct KeyCase {
     int Target;
 };
 
-class KeyCases : public ::testing::TestWithParam<KeyCase> {};
+class KeyCases : public ::testing::TestWithParam<TKeyCase> {};
 
 // A grid of three columns: place 4 is the middle of the second row.
 TEST_P(KeyCases, MovesThroughTheGridOfThreeColumns)
 {
-    const KeyCase& c = GetParam();
+    const TKeyCase& c = GetParam();
     EXPECT_EQ(KeyTarget(c.Key, c.Current, c.Count, c.PageRows), c.Target);
 }
 
-const KeyCase KeyTable[] = {
+const TKeyCase KeyTable[] = {
     {"RightByOne", VK_RIGHT, 4, 10, 2, 5},
     {"RightIntoTheNextRow", VK_RIGHT, 2, 10, 2, 3},
     {"RightStopsAtTheLast", VK_RIGHT, 9, 10, 2, 9},

@@ -28,15 +28,15 @@ void SetArguments(const std::vector<String>& arguments)
     SetCommandLine(static_cast<int>(argv.size()), argv.data());
 }
 
-struct ArgumentCase {
+struct TArgumentCase {
     const char* Name;
     const char* Argument;              // relative to the test's folder, which is current
     std::optional<const char*> Shown;  // after the test's folder; none: refused, naming the argument
 };
 
-void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TArgumentCase& c, std::ostream* os) { *os << c.Name; }
 
-class FolderArgumentTest : public MainWindowTest, public ::testing::WithParamInterface<ArgumentCase> {
+class FolderArgumentTest : public MainWindowTest, public ::testing::WithParamInterface<TArgumentCase> {
 protected:
     void TearDown() override
     {
@@ -48,7 +48,7 @@ protected:
 // A folder "pics" and a file "notes.txt" in the test's folder.
 TEST_P(FolderArgumentTest, NamesAnExistingFolderAbsolutely)
 {
-    const ArgumentCase& c = GetParam();
+    const TArgumentCase& c = GetParam();
     ASSERT_EQ(mkdir((Folder / "pics").c_str(), 0755), 0);
     WriteFileBytes(Folder / "notes.txt", "text");
     ASSERT_TRUE(SetCurrentDir(Folder.Path()));
@@ -67,11 +67,11 @@ TEST_P(FolderArgumentTest, NamesAnExistingFolderAbsolutely)
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, FolderArgumentTest,
-                         ::testing::Values(ArgumentCase{"relative", "pics", "/pics"},
-                                           ArgumentCase{"dotted", "./pics/../pics/", "/pics"},
-                                           ArgumentCase{"current", ".", ""},
-                                           ArgumentCase{"missing", "gone", std::nullopt},
-                                           ArgumentCase{"file", "notes.txt", std::nullopt}),
+                         ::testing::Values(TArgumentCase{"relative", "pics", "/pics"},
+                                           TArgumentCase{"dotted", "./pics/../pics/", "/pics"},
+                                           TArgumentCase{"current", ".", ""},
+                                           TArgumentCase{"missing", "gone", std::nullopt},
+                                           TArgumentCase{"file", "notes.txt", std::nullopt}),
                          [](const auto& info) { return String(info.param.Name); });
 
 TEST(FolderFromCommandLineTest, WithoutArgumentIsTheExecutablesFolder)

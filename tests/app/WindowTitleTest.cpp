@@ -6,21 +6,21 @@
 
 namespace {
 
-struct TitleCase {
+struct TTitleCase {
     const char* Folder;
     const char* Title;
 };
 
 // Names the case in test listings.
-void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.Folder; }
+void PrintTo(const TTitleCase& c, std::ostream* os) { *os << c.Folder; }
 
-class WindowTitleTest : public MainWindowTest, public ::testing::WithParamInterface<TitleCase> {};
+class WindowTitleTest : public MainWindowTest, public ::testing::WithParamInterface<TTitleCase> {};
 
 // The window over a folder of the given name names that folder and the
 // program.
 TEST_P(WindowTitleTest, NamesTheFolderShownAndTheProgram)
 {
-    const TitleCase& c = GetParam();
+    const TTitleCase& c = GetParam();
     const String shown = Folder / c.Folder;
     ASSERT_EQ(mkdir(shown.c_str(), 0755), 0);
     ExecutablePath = [shown] { return shown + "/thumbview"; };
@@ -33,12 +33,12 @@ TEST_P(WindowTitleTest, NamesTheFolderShownAndTheProgram)
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, WindowTitleTest,
-                         ::testing::Values(TitleCase{"holiday pics", "holiday pics \xE2\x80\x94 thumbview"},
-                                           TitleCase{"Fotos \xC3\x9C"
-                                                     "berblick",
-                                                     "Fotos \xC3\x9C"
-                                                     "berblick \xE2\x80\x94 thumbview"},
-                                           TitleCase{"a.b", "a.b \xE2\x80\x94 thumbview"}),
+                         ::testing::Values(TTitleCase{"holiday pics", "holiday pics \xE2\x80\x94 thumbview"},
+                                           TTitleCase{"Fotos \xC3\x9C"
+                                                      "berblick",
+                                                      "Fotos \xC3\x9C"
+                                                      "berblick \xE2\x80\x94 thumbview"},
+                                           TTitleCase{"a.b", "a.b \xE2\x80\x94 thumbview"}),
                          [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace

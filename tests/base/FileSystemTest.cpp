@@ -103,15 +103,15 @@ TEST_F(FileNamesTest, ExistenceTellsFilesFromFolders)
     ASSERT_EQ(symlink("file", (Folder / "link").c_str()), 0);
     ASSERT_EQ(symlink("missing", (Folder / "broken").c_str()), 0);
 
-    struct Case {
+    struct TCase {
         const char* name;
         bool file, folder;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"file", true, false},    {"dir", false, true},      {"link", true, false},
         {"broken", false, false}, {"missing", false, false},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         EXPECT_EQ(FileExists(Folder / c.name), c.file) << c.name;
         EXPECT_EQ(DirectoryExists(Folder / c.name), c.folder) << c.name;
     }
@@ -246,18 +246,18 @@ TEST_F(FindFilesTest, EveryEntryWithItsAttributes)
 
 TEST_F(FindFilesTest, AttributesNotAskedForLeaveEntriesOut)
 {
-    struct Case {
+    struct TCase {
         int attr;
         std::vector<String> names;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {0, {"a.png", "ro.txt", BinaryName, "link.png"}},
         {faReadOnly | faArchive, {"a.png", "ro.txt", BinaryName, "link.png"}},
         {faHidden, {"a.png", ".hidden.jpg", "ro.txt", BinaryName, "link.png"}},
         {faDirectory, {".", "..", "a.png", "ro.txt", BinaryName, "sub.jpg", "link.png"}},
         {faSysFile, {"a.png", "ro.txt", BinaryName, "pipe", "link.png", "broken.png"}},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         std::vector<String> names;
         for (const auto& entry : List("*.*", c.attr)) names.push_back(entry.first);
         std::vector<String> expected = c.names;

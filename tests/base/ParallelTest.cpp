@@ -14,11 +14,11 @@ namespace {
 // long enough for it, by the caller alone before.
 TEST(ForEachHalf, CoversEveryIndexOnceOnOneOrTwoThreads)
 {
-    struct Case {
+    struct TCase {
         size_t Count;
         size_t Threads;
     };
-    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2047, 1}, Case{2048, 2}, Case{2049, 2}, Case{100001, 2}}) {
+    for (const TCase c : {TCase{0, 1}, TCase{1, 1}, TCase{2047, 1}, TCase{2048, 2}, TCase{2049, 2}, TCase{100001, 2}}) {
         SCOPED_TRACE(c.Count);
         std::vector<int> visits(c.Count, 0);
         std::thread::id threads[2];
@@ -39,12 +39,12 @@ TEST(ForEachHalf, CoversEveryIndexOnceOnOneOrTwoThreads)
 // A failure on either side reaches the caller once both sides have ended.
 TEST(RunBoth, RaisesEitherSidesErrorAfterBothEnded)
 {
-    struct Case {
+    struct TCase {
         bool FirstFails;
         bool SecondFails;
         const char* Raised;
     };
-    for (const Case c : {Case{true, false, "first"}, Case{false, true, "second"}, Case{true, true, "first"}}) {
+    for (const TCase c : {TCase{true, false, "first"}, TCase{false, true, "second"}, TCase{true, true, "first"}}) {
         bool firstEnded = false, secondEnded = false;
         try {
             RunBoth(

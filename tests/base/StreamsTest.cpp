@@ -53,11 +53,11 @@ OpenOutcome TryOpen(const String& fileName, unsigned short mode)
 TEST_F(FileStreamTest, ExclusiveOpenRefusesEveryLockingOpenInThisProcess)
 {
     TFileStream held(FileName, fmOpenReadWrite | fmShareCompat);
-    struct Case {
+    struct TCase {
         unsigned short mode;
         OpenOutcome outcome;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {fmOpenRead, OpenRefused},
         {fmOpenReadWrite | fmShareExclusive, OpenRefused},
         {4, OpenRefused},  // read access, no sharing
@@ -66,7 +66,7 @@ TEST_F(FileStreamTest, ExclusiveOpenRefusesEveryLockingOpenInThisProcess)
         {fmCreate, CreateRefused},
         {fmOpenRead | fmShareDenyNone, Opened},
     };
-    for (const Case& c : cases) EXPECT_EQ(TryOpen(FileName, c.mode), c.outcome) << "mode " << c.mode;
+    for (const TCase& c : cases) EXPECT_EQ(TryOpen(FileName, c.mode), c.outcome) << "mode " << c.mode;
     EXPECT_EQ(ReadFileBytes(FileName), "hello");  // the refused create did not empty it
 }
 

@@ -34,7 +34,7 @@ void Noise(int x, int y, uint8_t* bgr)
 }
 void Gradient(int x, int y, uint8_t* bgr) { bgr[0] = uint8_t(x), bgr[1] = uint8_t(y), bgr[2] = uint8_t(x + y); }
 
-struct ShrinkCase {
+struct TShrinkCase {
     const char* Name;
     int Width, Height, ToWidth, ToHeight;
     TPattern Pattern;
@@ -46,13 +46,13 @@ struct ShrinkCase {
 // grey, which picking pixels would never give.
 TEST(AveragingShrink, AgreesWithTheAreaReference)
 {
-    const ShrinkCase cases[] = {
+    const TShrinkCase cases[] = {
         {"stripes 2:1", 8, 2, 4, 1, Stripes, 1},         {"checkers 4:1", 64, 64, 16, 16, Checkers, 1},
         {"noise 8:1", 960, 480, 120, 60, Noise, 1},      {"noise 3:1 by 5:1", 300, 500, 100, 100, Noise, 1},
         {"solid 609 to 120", 609, 86, 120, 17, Teal, 0}, {"gradient 127 to 120", 127, 64, 120, 60, Gradient, 3},
         {"same size", 33, 9, 33, 9, Noise, 0},           {"one pixel", 50, 40, 1, 1, Gradient, 1},
     };
-    for (const ShrinkCase& c : cases) {
+    for (const TShrinkCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const auto from = Picture(c.Width, c.Height, c.Pattern);
         TBitmap shrunk, expected;

@@ -7,20 +7,20 @@
 
 namespace {
 
-struct FitCase {
+struct TFitCase {
     int PictureWidth, PictureHeight;
     int FitWidth, FitHeight;
     bool Shrunk;  // and narrow enough for the decoder to shrink it
 };
 
-void PrintTo(const FitCase& c, std::ostream* os) { *os << c.PictureWidth << "x" << c.PictureHeight; }
+void PrintTo(const TFitCase& c, std::ostream* os) { *os << c.PictureWidth << "x" << c.PictureHeight; }
 
-class CalcImageSizeTest : public PanelTest, public ::testing::WithParamInterface<FitCase> {};
+class CalcImageSizeTest : public PanelTest, public ::testing::WithParamInterface<TFitCase> {};
 
 // The 100 x 90 area of a 120-pixel panel.
 TEST_P(CalcImageSizeTest, FitsThePictureIntoTheArea)
 {
-    const FitCase& c = GetParam();
+    const TFitCase& c = GetParam();
     EXPECT_EQ(Panel->CalcImageSize(100, 90, c.PictureWidth, c.PictureHeight), c.Shrunk);
     EXPECT_EQ(Panel->FitWidth, c.FitWidth);
     EXPECT_EQ(Panel->FitHeight, c.FitHeight);
@@ -29,16 +29,16 @@ TEST_P(CalcImageSizeTest, FitsThePictureIntoTheArea)
 INSTANTIATE_TEST_SUITE_P(Area100x90, CalcImageSizeTest,
                          ::testing::Values(
                              // The short side gets the ratio of its own available length.
-                             FitCase{400, 300, 100, 67, true}, FitCase{300, 400, 75, 90, true},
+                             TFitCase{400, 300, 100, 67, true}, TFitCase{300, 400, 75, 90, true},
                              // Only a picture smaller in both directions keeps its size.
-                             FitCase{100, 90, 100, 81, false}, FitCase{99, 89, 99, 89, false},
-                             FitCase{50, 40, 50, 40, false}, FitCase{99, 99, 100, 90, false},
-                             FitCase{1000, 1000, 100, 90, false},
+                             TFitCase{100, 90, 100, 81, false}, TFitCase{99, 89, 99, 89, false},
+                             TFitCase{50, 40, 50, 40, false}, TFitCase{99, 99, 100, 90, false},
+                             TFitCase{1000, 1000, 100, 90, false},
                              // Products just below a whole number truncate in extended precision.
-                             FitCase{300, 200, 100, 59, true}, FitCase{3, 100, 2, 90, true},
+                             TFitCase{300, 200, 100, 59, true}, TFitCase{3, 100, 2, 90, true},
                              // 405 / 500 is the double nearest 0.81.
-                             FitCase{500, 405, 100, 72, true}, FitCase{500, 406, 100, 73, false},
-                             FitCase{405, 500, 81, 90, true}));
+                             TFitCase{500, 405, 100, 72, true}, TFitCase{500, 406, 100, 73, false},
+                             TFitCase{405, 500, 81, 90, true}));
 
 TEST_F(PanelTest, AnEmptyAreaAndPictureDivideByZero) { EXPECT_THROW(Panel->CalcImageSize(0, 0, 0, 0), EZeroDivide); }
 
@@ -61,18 +61,18 @@ private:
     TInfoList FRecord;
 };
 
-struct PlacementCase {
+struct TPlacementCase {
     int PictureWidth, PictureHeight;
     TRect Bounds;
 };
 
-void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.PictureWidth << "x" << c.PictureHeight; }
+void PrintTo(const TPlacementCase& c, std::ostream* os) { *os << c.PictureWidth << "x" << c.PictureHeight; }
 
-class PlacementTest : public CacheRecordTest, public ::testing::WithParamInterface<PlacementCase> {};
+class PlacementTest : public CacheRecordTest, public ::testing::WithParamInterface<TPlacementCase> {};
 
 TEST_P(PlacementTest, CentresThePictureAboveTheCaption)
 {
-    const PlacementCase& c = GetParam();
+    const TPlacementCase& c = GetParam();
     Panel->DrawCacheGraphic(Record(c.PictureWidth, c.PictureHeight));
     EXPECT_EQ(ImageBounds(), c.Bounds);
     ASSERT_NE(Surface(), nullptr);
@@ -81,11 +81,11 @@ TEST_P(PlacementTest, CentresThePictureAboveTheCaption)
 }
 
 INSTANTIATE_TEST_SUITE_P(Panel120, PlacementTest,
-                         ::testing::Values(PlacementCase{50, 40, Bounds(35, 35, 50, 40)},
-                                           PlacementCase{120, 90, Bounds(10, 22, 100, 67)},
-                                           PlacementCase{300, 200, Bounds(10, 26, 100, 59)},
-                                           PlacementCase{90, 120, Bounds(23, 10, 75, 90)},
-                                           PlacementCase{51, 41, Bounds(35, 35, 51, 41)}));
+                         ::testing::Values(TPlacementCase{50, 40, Bounds(35, 35, 50, 40)},
+                                           TPlacementCase{120, 90, Bounds(10, 22, 100, 67)},
+                                           TPlacementCase{300, 200, Bounds(10, 26, 100, 59)},
+                                           TPlacementCase{90, 120, Bounds(23, 10, 75, 90)},
+                                           TPlacementCase{51, 41, Bounds(35, 35, 51, 41)}));
 
 // A record's date text is the whole of it, seconds and all.
 TEST_F(CacheRecordTest, ShowsTheRecordsFullDateText)
@@ -135,18 +135,18 @@ TEST_F(CacheRecordTest, ASurfaceOfTheSameSizeIsDrawnOverAgain)
     EXPECT_EQ(Surface()->Height(), 59);
 }
 
-struct ScaleCase {
+struct TScaleCase {
     TScaleQuality Quality;
     int PictureWidth, PictureHeight;
     TJPEGScale Scale;
 };
 
-class DecodingScaleTest : public CacheRecordTest, public ::testing::WithParamInterface<ScaleCase> {};
+class DecodingScaleTest : public CacheRecordTest, public ::testing::WithParamInterface<TScaleCase> {};
 
 // The settings stay on the record's picture.
 TEST_P(DecodingScaleTest, NarrowShrunkPicturesDecodeSmallerAsTheQualityAllows)
 {
-    const ScaleCase& c = GetParam();
+    const TScaleCase& c = GetParam();
     Panel->Quality = c.Quality;
     TInfoList* record = Record(c.PictureWidth, c.PictureHeight);
     Panel->DrawCacheGraphic(record);
@@ -156,9 +156,9 @@ TEST_P(DecodingScaleTest, NarrowShrunkPicturesDecodeSmallerAsTheQualityAllows)
 
 INSTANTIATE_TEST_SUITE_P(
     Qualities, DecodingScaleTest,
-    ::testing::Values(ScaleCase{sqBest, 400, 300, jsFullSize}, ScaleCase{sqFine, 400, 300, jsHalf},
-                      ScaleCase{sqNormal, 400, 300, jsQuarter}, ScaleCase{sqWorse, 400, 300, jsEighth},
-                      ScaleCase{sqWorse, 500, 405, jsEighth}, ScaleCase{sqWorse, 500, 406, jsFullSize},
-                      ScaleCase{sqWorse, 80, 60, jsFullSize}, ScaleCase{sqNormal, 90, 400, jsQuarter}));
+    ::testing::Values(TScaleCase{sqBest, 400, 300, jsFullSize}, TScaleCase{sqFine, 400, 300, jsHalf},
+                      TScaleCase{sqNormal, 400, 300, jsQuarter}, TScaleCase{sqWorse, 400, 300, jsEighth},
+                      TScaleCase{sqWorse, 500, 405, jsEighth}, TScaleCase{sqWorse, 500, 406, jsFullSize},
+                      TScaleCase{sqWorse, 80, 60, jsFullSize}, TScaleCase{sqNormal, 90, 400, jsQuarter}));
 
 }  // namespace

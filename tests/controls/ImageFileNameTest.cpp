@@ -12,23 +12,23 @@
 
 namespace {
 
-struct NameCase {
+struct TNameCase {
     const char* Name;  // in the test's folder; empty for an empty name
     bool Create;       // as a file
     bool Accepted;
     const char* Extension;  // ImageExt afterwards
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.Name << '"'; }
+void PrintTo(const TNameCase& c, std::ostream* os) { *os << '"' << c.Name << '"'; }
 
-class SetImageFileNameTest : public PanelTest, public ::testing::WithParamInterface<NameCase> {
+class SetImageFileNameTest : public PanelTest, public ::testing::WithParamInterface<TNameCase> {
 protected:
     TempFolder Folder;
 };
 
 TEST_P(SetImageFileNameTest, AcceptsExistingImageFilesOnly)
 {
-    const NameCase& c = GetParam();
+    const TNameCase& c = GetParam();
     const String name = *c.Name != '\0' ? Folder / c.Name : String();
     if (c.Create) WriteFileBytes(name, {1, 2, 3});
     Panel->SetImageFileName(name);
@@ -40,11 +40,11 @@ TEST_P(SetImageFileNameTest, AcceptsExistingImageFilesOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SetImageFileNameTest,
-    ::testing::Values(NameCase{"", false, false, ""}, NameCase{"missing.jpg", false, false, ".jpg"},
-                      NameCase{"paint.pcx", true, false, ".pcx"}, NameCase{"noext", true, false, ""},
-                      NameCase{"a.bmp", true, true, ".bmp"}, NameCase{"PHOTO.JPG", true, true, ".jpg"},
-                      NameCase{"Pic.PNG", true, true, ".png"}, NameCase{"scan.Jpeg", true, true, ".jpeg"},
-                      NameCase{"chart.emf", true, true, ".emf"}, NameCase{"x.png.txt", true, false, ".txt"}));
+    ::testing::Values(TNameCase{"", false, false, ""}, TNameCase{"missing.jpg", false, false, ".jpg"},
+                      TNameCase{"paint.pcx", true, false, ".pcx"}, TNameCase{"noext", true, false, ""},
+                      TNameCase{"a.bmp", true, true, ".bmp"}, TNameCase{"PHOTO.JPG", true, true, ".jpg"},
+                      TNameCase{"Pic.PNG", true, true, ".png"}, TNameCase{"scan.Jpeg", true, true, ".jpeg"},
+                      TNameCase{"chart.emf", true, true, ".emf"}, TNameCase{"x.png.txt", true, false, ".txt"}));
 
 TEST_F(PanelTest, AFolderWithAnImageExtensionIsRefused)
 {

@@ -59,14 +59,14 @@ std::vector<uint8_t> RedBlueMetafile(int width, int height)
 
 TRgbPicture RedBlue() { return PictureOf(*RedBlueBitmap(200, 100)); }
 
-struct FormatCase {
+struct TFormatCase {
     const char* Name;
     std::function<void(const String& fileName)> Write;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TFormatCase& c, std::ostream* os) { *os << c.Name; }
 
-const FormatCase Formats[] = {
+const TFormatCase Formats[] = {
     {"picture.jpg", [](const String& name) { RedBlueJpeg(200, 100)->SaveToFile(name); }},
     {"picture.bmp", [](const String& name) { RedBlueBitmap(200, 100)->SaveToFile(name); }},
     {"picture.png",
@@ -95,7 +95,7 @@ const FormatCase Formats[] = {
      }},
 };
 
-class LoadFormatTest : public PanelTest, public ::testing::WithParamInterface<FormatCase> {
+class LoadFormatTest : public PanelTest, public ::testing::WithParamInterface<TFormatCase> {
 protected:
     TempFolder Folder;
 };

@@ -9,17 +9,17 @@
 
 namespace {
 
-struct FormatCase {
+struct TFormatCase {
     TPixelFormat Format;
     int Bits;
 };
 
-class BitmapFormat : public ::testing::TestWithParam<FormatCase> {};
+class BitmapFormat : public ::testing::TestWithParam<TFormatCase> {};
 
 // Rows are 4-byte aligned and follow each other top row first.
 TEST_P(BitmapFormat, RowsAreAlignedTopRowFirst)
 {
-    const FormatCase c = GetParam();
+    const TFormatCase c = GetParam();
     EXPECT_EQ(PixelFormatBits(c.Format), c.Bits);
     TBitmap bitmap;
     MakeBitmap(bitmap, c.Format, 13, 3);
@@ -37,7 +37,7 @@ TEST_P(BitmapFormat, RowsAreAlignedTopRowFirst)
 // A bitmap filled with a colour holds the bits the format gives that colour.
 TEST_P(BitmapFormat, PixelBitsFollowTheFormat)
 {
-    const FormatCase c = GetParam();
+    const TFormatCase c = GetParam();
     TBitmap bitmap;
     MakeBitmap(bitmap, c.Format, 2, 1, c.Bits <= 8 ? clWhite : RGB(255, 0, 8));
     const auto* row = static_cast<const uint8_t*>(bitmap.ScanLine(0));
@@ -55,7 +55,7 @@ TEST_P(BitmapFormat, PixelBitsFollowTheFormat)
 // What SaveToStream writes, LoadFromStream reads back pixel for pixel.
 TEST_P(BitmapFormat, BmpRoundTripKeepsFormatAndPixels)
 {
-    const FormatCase c = GetParam();
+    const TFormatCase c = GetParam();
     TBitmap bitmap;
     MakeBitmap(bitmap, c.Format, 7, 3);
     for (int y = 0; y < 3; ++y) {
@@ -81,9 +81,9 @@ TEST_P(BitmapFormat, BmpRoundTripKeepsFormatAndPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BitmapFormat,
-                         ::testing::Values(FormatCase{pf1bit, 1}, FormatCase{pf4bit, 4}, FormatCase{pf8bit, 8},
-                                           FormatCase{pf15bit, 16}, FormatCase{pf16bit, 16}, FormatCase{pf24bit, 24},
-                                           FormatCase{pf32bit, 32}, FormatCase{pfDevice, 32}));
+                         ::testing::Values(TFormatCase{pf1bit, 1}, TFormatCase{pf4bit, 4}, TFormatCase{pf8bit, 8},
+                                           TFormatCase{pf15bit, 16}, TFormatCase{pf16bit, 16}, TFormatCase{pf24bit, 24},
+                                           TFormatCase{pf32bit, 32}, TFormatCase{pfDevice, 32}));
 
 TEST(Bitmap, StartsEmptyAndDeviceDependent)
 {
@@ -204,14 +204,14 @@ TEST(BitmapPalette, AssignCopiesSizeFormatPixelsAndPalette)
 
 TEST(BitmapPalette, DefaultTables)
 {
-    struct Case {
+    struct TCase {
         TPixelFormat Format;
         uint8_t Index;
         TColor Color;
     };
-    for (const Case& c : {Case{pf1bit, 0, clBlack}, Case{pf1bit, 1, clWhite}, Case{pf4bit, 1, clMaroon},
-                          Case{pf4bit, 7, clSilver}, Case{pf4bit, 8, clGray}, Case{pf4bit, 14, clAqua},
-                          Case{pf8bit, 0, clBlack}, Case{pf8bit, 77, RGB(77, 77, 77)}}) {
+    for (const TCase& c : {TCase{pf1bit, 0, clBlack}, TCase{pf1bit, 1, clWhite}, TCase{pf4bit, 1, clMaroon},
+                           TCase{pf4bit, 7, clSilver}, TCase{pf4bit, 8, clGray}, TCase{pf4bit, 14, clAqua},
+                           TCase{pf8bit, 0, clBlack}, TCase{pf8bit, 77, RGB(77, 77, 77)}}) {
         TBitmap bitmap;
         MakeBitmap(bitmap, c.Format, 1, 1);
         auto* row = static_cast<uint8_t*>(bitmap.ScanLine(0));

@@ -84,16 +84,16 @@ TEST(BmpReader, DamagedHeaderBytesLoadOrAreRefused)
 TEST(BmpReader, RefusesHeadersThatDoNotAddUp)
 {
     const String good = SmallBmp();
-    struct Case {
+    struct TCase {
         const char* What;
         size_t At;
         uint32_t Value;
     };
-    for (const Case& c :
-         {Case{"data offset inside the header", 10, 20}, Case{"data offset past the end", 10, 100000},
-          Case{"width beyond the limit", 18, 70000}, Case{"a zero height", 22, 0},
-          Case{"rows the file does not hold", 22, 4000}, Case{"16000 x 16000 without the data", 18, 16000},
-          Case{"unknown compression", 30, 9}, Case{"RLE8 on 24 bits", 28, 24 | (1u << 16)}}) {
+    for (const TCase& c :
+         {TCase{"data offset inside the header", 10, 20}, TCase{"data offset past the end", 10, 100000},
+          TCase{"width beyond the limit", 18, 70000}, TCase{"a zero height", 22, 0},
+          TCase{"rows the file does not hold", 22, 4000}, TCase{"16000 x 16000 without the data", 18, 16000},
+          TCase{"unknown compression", 30, 9}, TCase{"RLE8 on 24 bits", 28, 24 | (1u << 16)}}) {
         String bytes = good;
         Put32(bytes, c.At, c.Value);
         if (c.At == 18 && c.Value == 16000) Put32(bytes, 22, 16000);
@@ -134,16 +134,16 @@ TEST(BmpReader, ReadsFromTheStreamPositionAndStopsAfterTheBitmap)
 
 TEST(BmpReader, LoadedFormats)
 {
-    struct Case {
+    struct TCase {
         const char* Path;
         TPixelFormat Format;
         bool Palette;
     };
-    for (const Case& c : {Case{"g/pal1.bmp", pf1bit, true}, Case{"q/pal2.bmp", pf4bit, true},
-                          Case{"g/pal4rle.bmp", pf4bit, true}, Case{"g/pal8os2.bmp", pf8bit, true},
-                          Case{"g/rgb16.bmp", pf15bit, false}, Case{"g/rgb16-565.bmp", pf16bit, false},
-                          Case{"q/rgb16-231.bmp", pf24bit, false}, Case{"g/rgb24pal.bmp", pf24bit, false},
-                          Case{"g/rgb32.bmp", pf32bit, false}, Case{"g/rgb32bf.bmp", pf32bit, false}}) {
+    for (const TCase& c : {TCase{"g/pal1.bmp", pf1bit, true}, TCase{"q/pal2.bmp", pf4bit, true},
+                           TCase{"g/pal4rle.bmp", pf4bit, true}, TCase{"g/pal8os2.bmp", pf8bit, true},
+                           TCase{"g/rgb16.bmp", pf15bit, false}, TCase{"g/rgb16-565.bmp", pf16bit, false},
+                           TCase{"q/rgb16-231.bmp", pf24bit, false}, TCase{"g/rgb24pal.bmp", pf24bit, false},
+                           TCase{"g/rgb32.bmp", pf32bit, false}, TCase{"g/rgb32bf.bmp", pf32bit, false}}) {
         TBitmap bitmap;
         ASSERT_TRUE(Load(FileBytes(String("bmpsuite/") + c.Path), bitmap)) << c.Path;
         EXPECT_EQ(bitmap.PixelFormat(), c.Format) << c.Path;

@@ -1,16 +1,17 @@
-// Bitmap files kept in tests/regressions/bmp: each is refused with
-// EInvalidGraphic or read and drawn, never a crash. Fails when the folder is
-// missing or empty.
+// Bitmap files kept in tests/regressions/bmp. The test build replays them
+// through the BMP fuzz target (regressions.bmp), which reads and draws each
+// under the sanitizers; here, what that target leaves open: each file is
+// refused with EInvalidGraphic, leaving the bitmap empty, or gives a picture.
+// Fails when the folder is missing or empty.
 #include <gtest/gtest.h>
 
 #include "base/Streams.h"
 #include "graphics/Bitmap.h"
-#include "graphics/Canvas.h"
 #include "tests/support/RegressionFiles.h"
 
 namespace {
 
-TEST(BmpRegressions, EachFileIsRefusedOrDrawn)
+TEST(BmpRegressions, EachFileIsRefusedOrGivesAPicture)
 {
     const std::vector<String> files = RegressionFiles("bmp");
     ASSERT_FALSE(files.empty()) << "no files in " << RegressionFolder("bmp");
@@ -26,10 +27,6 @@ TEST(BmpRegressions, EachFileIsRefusedOrDrawn)
             continue;
         }
         EXPECT_FALSE(bitmap.Empty());
-        TBitmap target;
-        target.SetPixelFormat(pf24bit);
-        target.SetSize(120, 120);
-        target.Canvas()->StretchDraw(TRect{0, 0, 120, 120}, &bitmap);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/Streams.h"
 #include "graphics/Bitmap.h"
+#include "tests/support/DataCases.h"
 
 // Every BMP of the public BMP suite, driven by the test data's cases.tsv:
 // good files load and look like their reference rendering; questionable and
@@ -15,7 +16,7 @@
 
 namespace {
 
-struct BmpCase {
+struct TBmpCase {
     String Path;  // relative to the test data folder
     String Expect;
     std::vector<String> References;
@@ -31,29 +32,15 @@ std::vector<String> Split(const String& text, const String& separator)
     return parts;
 }
 
-std::vector<BmpCase> ReadBmpCases()
+std::vector<TBmpCase> ReadBmpCases()
 {
-    std::vector<BmpCase> cases;
-    std::ifstream in(String(THUMBVIEW_TESTDATA) + "/cases.tsv");
-    String line;
-    std::getline(in, line);  // column names
-    while (std::getline(in, line)) {
-        const std::vector<String> columns = Split(line, "\t");
-        if (columns.size() < 4 || columns[1] != "bmp") continue;
-        BmpCase c{columns[0], columns[2], {}};
-        if (!columns[3].empty() && columns[3] != "-")
-            for (const String& reference : Split(columns[3], " or ")) c.References.push_back(reference);
+    std::vector<TBmpCase> cases;
+    for (const TDataCase& row : DataCases("bmp")) {
+        TBmpCase c{row.Path, row.Expect, {}};
+        if (!row.Reference.empty() && row.Reference != "-") c.References = Split(row.Reference, " or ");
         cases.push_back(c);
     }
     return cases;
-}
-
-String CaseName(const ::testing::TestParamInfo<BmpCase>& info)
-{
-    String name = info.param.Path.substr(info.param.Path.find('/') + 1);
-    for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
 }
 
 // Where the bitmap differs from the reference by more than one step in a
@@ -94,11 +81,11 @@ const std::map<String, String> Departures = {
     {"bmpsuite/q/rgb24prof2.bmp", "embedded colour profiles are not applied"},
 };
 
-class BmpSuite : public ::testing::TestWithParam<BmpCase> {};
+class BmpSuite : public ::testing::TestWithParam<TBmpCase> {};
 
 TEST_P(BmpSuite, LoadsAsItsReferenceOrIsRefused)
 {
-    const BmpCase& c = GetParam();
+    const TBmpCase& c = GetParam();
     TBitmap bitmap;
     bool loaded = false;
     String refusal;
@@ -131,18 +118,18 @@ TEST_P(BmpSuite, LoadsAsItsReferenceOrIsRefused)
     ADD_FAILURE() << c.Path << " loads as format " << bitmap.PixelFormat() << " but matches no reference:\n" << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BmpSuite, ::testing::ValuesIn(ReadBmpCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, BmpSuite, ::testing::ValuesIn(ReadBmpCases()), TNameInSuite());
 
 // The table lists the whole suite, every kind of file in it, and each file
 // is there: a missing or emptied data folder fails here instead of leaving
 // the suite above with nothing to run.
 TEST(BmpSuiteTable, ListsTheWholeSuite)
 {
-    const std::vector<BmpCase> cases = ReadBmpCases();
+    const std::vector<TBmpCase> cases = ReadBmpCases();
     EXPECT_GE(cases.size(), 91u);
     std::map<String, int> kinds;
     std::vector<String> missing;
-    for (const BmpCase& c : cases) {
+    for (const TBmpCase& c : cases) {
         ++kinds[c.Expect];
         if (!std::ifstream(String(THUMBVIEW_TESTDATA) + "/" + c.Path)) missing.push_back(c.Path);
     }

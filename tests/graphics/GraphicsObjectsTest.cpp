@@ -127,13 +127,13 @@ TEST(Limits, StrideAndSizeAreCheckedBeforeAnyAllocation)
     EXPECT_EQ(CheckedImageSize(100, 0, 24), 0);
     EXPECT_EQ(CheckedImageSize(16384, 16384, 32), int64_t(1) << 30) << "exactly 1 GiB is allowed";
 
-    struct Case {
+    struct TCase {
         int64_t Width, Height;
         int Bits;
     };
-    for (const Case& c : {Case{65536, 1, 8}, Case{1, 65536, 8}, Case{-1, 1, 8}, Case{1, -1, 8}, Case{16385, 16384, 32},
-                          Case{65535, 65535, 24}, Case{INT64_MAX, 2, 32}, Case{2, INT64_MAX, 32}, Case{INT64_MIN, 1, 1},
-                          Case{10, 10, 0}, Case{10, 10, 65}}) {
+    for (const TCase& c : {TCase{65536, 1, 8}, TCase{1, 65536, 8}, TCase{-1, 1, 8}, TCase{1, -1, 8},
+                           TCase{16385, 16384, 32}, TCase{65535, 65535, 24}, TCase{INT64_MAX, 2, 32},
+                           TCase{2, INT64_MAX, 32}, TCase{INT64_MIN, 1, 1}, TCase{10, 10, 0}, TCase{10, 10, 65}}) {
         EXPECT_THROW(CheckedImageSize(c.Width, c.Height, c.Bits), EInvalidGraphic)
             << c.Width << " x " << c.Height << " at " << c.Bits;
     }

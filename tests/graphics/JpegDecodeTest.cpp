@@ -4,12 +4,12 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "JpegTestSupport.h"
 #include "graphics/Canvas.h"
 #include "graphics/Jpeg.h"
 #include "graphics/Picture.h"
+#include "tests/support/DataCases.h"
 
 namespace {
 
@@ -23,17 +23,7 @@ struct TJpegCase {
 std::vector<TJpegCase> JpegCases()
 {
     std::vector<TJpegCase> cases;
-    std::ifstream table(TestData("cases.tsv"));
-    String line;
-    std::getline(table, line);  // header
-    while (std::getline(table, line)) {
-        std::vector<String> fields;
-        std::stringstream row(line);
-        String field;
-        while (std::getline(row, field, '\t')) fields.push_back(field);
-        if (fields.size() >= 3 && fields[1] == "jpeg")
-            cases.push_back({fields[0], fields[2], fields.size() > 3 ? fields[3] : String()});
-    }
+    for (const TDataCase& row : DataCases("jpeg")) cases.push_back({row.Path, row.Expect, row.Reference});
     return cases;
 }
 
@@ -85,13 +75,7 @@ TEST_P(JpegTestFiles, DecodeOrRefuseAsTheTableAllows)
     EXPECT_LE(diff.Max, 4) << c.Path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shared, JpegTestFiles, testing::ValuesIn(JpegCases()),
-                         [](const testing::TestParamInfo<TJpegCase>& info) {
-                             String name = info.param.Path.substr(info.param.Path.rfind('/') + 1);
-                             for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Shared, JpegTestFiles, testing::ValuesIn(JpegCases()), TNameInSuite());
 
 // The table lists the whole set, every kind of file in it, and each file is
 // there: a missing or emptied data folder fails here instead of leaving the

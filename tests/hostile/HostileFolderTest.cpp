@@ -5,14 +5,13 @@
 // and leave a cache.dat that reads back whole.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "HostileFolder.h"
 #include "base/SysUtils.h"
 #include "tests/catalogue/SyncTestSupport.h"
+#include "tests/support/DataCases.h"
 #include "widgets/Application.h"
 
 namespace {
@@ -26,17 +25,8 @@ const String TestData = THUMBVIEW_TESTDATA;
 std::set<String> GoodFiles()
 {
     std::set<String> good;
-    std::ifstream cases(TestData + "/cases.tsv");
-    String line;
-    std::getline(cases, line);  // header
-    while (std::getline(cases, line)) {
-        std::istringstream fields(line);
-        String path, format, expect;
-        std::getline(fields, path, '\t');
-        std::getline(fields, format, '\t');
-        std::getline(fields, expect, '\t');
-        if (expect == "ok" && format != "png") good.insert(path);
-    }
+    for (const TDataCase& row : DataCases())
+        if (row.Expect == "ok" && row.Format != "png") good.insert(row.Path);
     // A picture 1000 pixels long and 1 wide shrinks to no pixels at all.
     for (const char* sliver : {"jpeg/jd_grayscale_large.jpg", "jpeg/jd_grayscale_long.jpg"}) {
         EXPECT_TRUE(good.erase(sliver)) << sliver;

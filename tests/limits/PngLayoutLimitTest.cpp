@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace pngtest;
+using namespace PngTestSupport;
 
 // 16384 x 16384 is within the side limit, and at 32 bits a pixel exactly
 // the 1 GiB bound: only an allocation for the claim passes the headroom.

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace pngtest;
+using namespace PngTestSupport;
 
 TLoadEnd LoadBounded(const String& png)
 {

@@ -9,7 +9,7 @@
 #include "graphics/GraphicsObjects.h"
 #include "png/PNGImage.h"
 
-using namespace pngtest;
+using namespace PngTestSupport;
 
 namespace {
 
@@ -210,15 +210,15 @@ TEST(PngImage, LoadingAMissingFileRaisesEFOpenError)
 
 // ------------------------------------------------------------ IsFileType
 
-struct FileTypeCase {
+struct TFileTypeCase {
     const char* Name;
     String Bytes;
     bool Png;
 };
 
-void PrintTo(const FileTypeCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TFileTypeCase& c, std::ostream* os) { *os << c.Name; }
 
-class PngFileType : public testing::TestWithParam<FileTypeCase> {};
+class PngFileType : public testing::TestWithParam<TFileTypeCase> {};
 
 TEST_P(PngFileType, AcceptsOnlyTheEightSignatureBytesAndLeavesTheFileClosed)
 {
@@ -231,16 +231,16 @@ TEST_P(PngFileType, AcceptsOnlyTheEightSignatureBytesAndLeavesTheFileClosed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PngFileType,
-                         testing::Values(FileTypeCase{"SignatureAlone", Signature, true},
-                                         FileTypeCase{"SignatureAndMore", Signature + "IHDR and the rest", true},
-                                         FileTypeCase{"SevenSignatureBytes", Signature.substr(0, 7), false},
-                                         FileTypeCase{"Empty", "", false},
-                                         FileTypeCase{"LastByteWrong", Signature.substr(0, 7) + "\x0b", false},
-                                         FileTypeCase{"Jpeg", ReadFileBytes(TestData("jpeg/gen_testorig_444.jpg")),
-                                                      false},
-                                         FileTypeCase{"Bmp", ReadFileBytes(TestData("bmpsuite/g/rgb24.bmp")), false},
-                                         FileTypeCase{"RealPng", ReadFileBytes(TestData(Rgb32x32)), true}),
-                         [](const testing::TestParamInfo<FileTypeCase>& info) { return String(info.param.Name); });
+                         testing::Values(TFileTypeCase{"SignatureAlone", Signature, true},
+                                         TFileTypeCase{"SignatureAndMore", Signature + "IHDR and the rest", true},
+                                         TFileTypeCase{"SevenSignatureBytes", Signature.substr(0, 7), false},
+                                         TFileTypeCase{"Empty", "", false},
+                                         TFileTypeCase{"LastByteWrong", Signature.substr(0, 7) + "\x0b", false},
+                                         TFileTypeCase{"Jpeg", ReadFileBytes(TestData("jpeg/gen_testorig_444.jpg")),
+                                                       false},
+                                         TFileTypeCase{"Bmp", ReadFileBytes(TestData("bmpsuite/g/rgb24.bmp")), false},
+                                         TFileTypeCase{"RealPng", ReadFileBytes(TestData(Rgb32x32)), true}),
+                         [](const testing::TestParamInfo<TFileTypeCase>& info) { return String(info.param.Name); });
 
 TEST(PngFileTypeErrors, AMissingFileRaisesEFOpenError)
 {

@@ -15,7 +15,7 @@
 #include "graphics/Graphic.h"
 #include "png/PNGImage.h"
 
-using namespace pngtest;
+using namespace PngTestSupport;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "graphics/Graphic.h"
 #include "png/PNGImage.h"
 
-using namespace pngtest;
+using namespace PngTestSupport;
 
 namespace {
 
@@ -80,18 +80,18 @@ TEST(PngFormatTable, GivesEachPixelFormatItsPngLayout)
 
 // ------------------------------------------------------------ the test suites
 
-bool Readable(const PngCase& c) { return c.Expect != "refuse" && ExpectedFormat(c.Depth, c.ColorType) != pfCustom; }
+bool Readable(const TPngCase& c) { return c.Expect != "refuse" && ExpectedFormat(c.Depth, c.ColorType) != pfCustom; }
 
 // The cases the class reads, of one colour type or of any (-1).
-std::vector<PngCase> ReadableCases(int colorType = -1)
+std::vector<TPngCase> ReadableCases(int colorType = -1)
 {
-    std::vector<PngCase> cases;
-    for (const PngCase& c : PngCases())
+    std::vector<TPngCase> cases;
+    for (const TPngCase& c : PngCases())
         if (Readable(c) && (colorType == -1 || c.ColorType == colorType)) cases.push_back(c);
     return cases;
 }
 
-class PngSuiteFile : public testing::TestWithParam<PngCase> {
+class PngSuiteFile : public testing::TestWithParam<TPngCase> {
 protected:
     String Path() const { return TestData(GetParam().Path); }
 };
@@ -101,7 +101,7 @@ using PalettePngFile = PngSuiteFile;
 
 TEST_P(PngSuiteFile, LoadsTheStoredColoursOrIsRefused)
 {
-    const PngCase& c = GetParam();
+    const TPngCase& c = GetParam();
     TPNGImage image;
     if (c.Expect == "refuse") {
         EXPECT_THROW(image.LoadFromFile(Path()), EInvalidGraphic);
@@ -154,19 +154,19 @@ TEST_P(ReadablePngFile, SavesAPngThatLoadsToTheSamePixels)
     EXPECT_TRUE(SamePixels(BitmapPixels(*again.GetBitmap()), BitmapPixels(*image.GetBitmap()), image.Width()));
 }
 
-INSTANTIATE_TEST_SUITE_P(TestData, PngSuiteFile, testing::ValuesIn(PngCases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(TestData, ReadablePngFile, testing::ValuesIn(ReadableCases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(TestData, PalettePngFile, testing::ValuesIn(ReadableCases(3)), CaseName);
+INSTANTIATE_TEST_SUITE_P(TestData, PngSuiteFile, testing::ValuesIn(PngCases()), TNameByPath());
+INSTANTIATE_TEST_SUITE_P(TestData, ReadablePngFile, testing::ValuesIn(ReadableCases()), TNameByPath());
+INSTANTIATE_TEST_SUITE_P(TestData, PalettePngFile, testing::ValuesIn(ReadableCases(3)), TNameByPath());
 
 // The table lists both suites whole, files the class reads and files it
 // refuses, and each file is there: a missing or emptied data folder fails
 // here instead of leaving the cases above with nothing to run.
 TEST(PngSuite, TableListsEveryFile)
 {
-    const std::vector<PngCase> cases = PngCases();
+    const std::vector<TPngCase> cases = PngCases();
     int suite = 0, libpng = 0, readable = 0;
     std::vector<String> missing;
-    for (const PngCase& c : cases) {
+    for (const TPngCase& c : cases) {
         suite += c.Path.rfind("pngsuite/", 0) == 0;
         libpng += c.Path.rfind("png-libpng/", 0) == 0;
         readable += Readable(c);
@@ -183,7 +183,7 @@ TEST(PngSuite, TableListsEveryFile)
 TEST(PngSuite, InterlacedFilesLoadAsTheirNonInterlacedTwins)
 {
     int twins = 0;
-    for (const PngCase& c : ReadableCases()) {
+    for (const TPngCase& c : ReadableCases()) {
         const String name = c.Path.substr(c.Path.rfind('/') + 1);
         if (c.Interlace != 1 || c.Path.find("pngsuite/") != 0) continue;
         // ttpicbb: the fourth letter tells interlaced (i) from not (n).
@@ -209,7 +209,7 @@ TEST(PngSuite, OneImageLoadsEveryFileInTurn)
 {
     TPNGImage image;
     int loaded = 0, refused = 0;
-    for (const PngCase& c : PngCases()) {
+    for (const TPngCase& c : PngCases()) {
         if (!Readable(c)) {
             EXPECT_THROW(image.LoadFromFile(TestData(c.Path)), EInvalidGraphic) << c.Path;
             ++refused;

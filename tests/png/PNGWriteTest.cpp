@@ -4,7 +4,7 @@
 #include "graphics/Palette.h"
 #include "png/PNGImage.h"
 
-using namespace pngtest;
+using namespace PngTestSupport;
 
 namespace {
 
@@ -83,7 +83,7 @@ std::vector<Rgb> ColoursOf(const TBitmap& bitmap)
     return colours;
 }
 
-struct SaveCase {
+struct TSaveCase {
     const char* Name;
     TPixelFormat Format;
     bool Palette;
@@ -92,15 +92,15 @@ struct SaveCase {
     size_t PlteEntries;
 };
 
-void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TSaveCase& c, std::ostream* os) { *os << c.Name; }
 
-class SaveFormat : public testing::TestWithParam<SaveCase> {};
+class SaveFormat : public testing::TestWithParam<TSaveCase> {};
 
 // Every bitmap is written as the PNG its format gives, with the colours the
 // bitmap shows; rows that are not already that PNG's rows are converted.
 TEST_P(SaveFormat, WritesTheColoursTheBitmapShows)
 {
-    const SaveCase& c = GetParam();
+    const TSaveCase& c = GetParam();
     TBitmap bitmap;
     FillPattern(bitmap, c.Format);
     if (c.Palette) bitmap.SetPalette(PaletteOf(SixteenColours()));
@@ -119,17 +119,21 @@ TEST_P(SaveFormat, WritesTheColoursTheBitmapShows)
     EXPECT_TRUE(SamePixels(ReferencePixelsOfData(png), ColoursOf(bitmap), 13));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bitmaps, SaveFormat,
-    testing::Values(
-        SaveCase{"OneBitGrey", pf1bit, false, 1, 0, 0}, SaveCase{"OneBitPalette", pf1bit, true, 1, 3, 2},
-        SaveCase{"FourBitDefaultTable", pf4bit, false, 4, 3, 16}, SaveCase{"FourBitPalette", pf4bit, true, 4, 3, 16},
-        SaveCase{"EightBitDefaultTable", pf8bit, false, 8, 3, 256},
-        SaveCase{"EightBitPalette", pf8bit, true, 8, 3, 256}, SaveCase{"FifteenBit", pf15bit, false, 8, 2, 0},
-        SaveCase{"SixteenBit", pf16bit, false, 8, 2, 0}, SaveCase{"TwentyFourBit", pf24bit, false, 8, 2, 0},
-        SaveCase{"TwentyFourBitWithPalette", pf24bit, true, 8, 2, 0}, SaveCase{"ThirtyTwoBit", pf32bit, false, 8, 2, 0},
-        SaveCase{"ThirtyTwoBitWithPalette", pf32bit, true, 8, 2, 0}, SaveCase{"Device", pfDevice, false, 8, 2, 0}),
-    [](const testing::TestParamInfo<SaveCase>& info) { return String(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Bitmaps, SaveFormat,
+                         testing::Values(TSaveCase{"OneBitGrey", pf1bit, false, 1, 0, 0},
+                                         TSaveCase{"OneBitPalette", pf1bit, true, 1, 3, 2},
+                                         TSaveCase{"FourBitDefaultTable", pf4bit, false, 4, 3, 16},
+                                         TSaveCase{"FourBitPalette", pf4bit, true, 4, 3, 16},
+                                         TSaveCase{"EightBitDefaultTable", pf8bit, false, 8, 3, 256},
+                                         TSaveCase{"EightBitPalette", pf8bit, true, 8, 3, 256},
+                                         TSaveCase{"FifteenBit", pf15bit, false, 8, 2, 0},
+                                         TSaveCase{"SixteenBit", pf16bit, false, 8, 2, 0},
+                                         TSaveCase{"TwentyFourBit", pf24bit, false, 8, 2, 0},
+                                         TSaveCase{"TwentyFourBitWithPalette", pf24bit, true, 8, 2, 0},
+                                         TSaveCase{"ThirtyTwoBit", pf32bit, false, 8, 2, 0},
+                                         TSaveCase{"ThirtyTwoBitWithPalette", pf32bit, true, 8, 2, 0},
+                                         TSaveCase{"Device", pfDevice, false, 8, 2, 0}),
+                         [](const testing::TestParamInfo<TSaveCase>& info) { return String(info.param.Name); });
 
 TEST(SavePng, ATwentyFourBitBitmapIsWrittenAsItsOwnBytes)
 {

@@ -4,14 +4,11 @@
 // and taken apart by hand, colours of bitmap pixels read from their rows, and
 // the reference decoding by Qt.
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <vector>
 #include <zlib.h>
 
@@ -22,11 +19,12 @@
 #include "base/Streams.h"
 #include "base/Types.h"
 #include "graphics/Bitmap.h"
+#include "tests/support/DataCases.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestData.h"
 
-namespace pngtest {
+namespace PngTestSupport {
 
 // A memory stream holding bytes, positioned at its start.
 inline void Fill(TMemoryStream& stream, const String& bytes)
@@ -43,7 +41,7 @@ inline String Contents(TMemoryStream& stream)
 // ------------------------------------------------------------ the case table
 
 // One PNG row of cases.tsv, with its IHDR facts when libpng read them.
-struct PngCase {
+struct TPngCase {
     String Path;
     String Expect;
     int Width = 0;
@@ -53,37 +51,20 @@ struct PngCase {
     int Interlace = 0;
 };
 
-inline void PrintTo(const PngCase& c, std::ostream* os) { *os << c.Path; }
+inline void PrintTo(const TPngCase& c, std::ostream* os) { *os << c.Path; }
 
-inline std::vector<PngCase> PngCases()
+inline std::vector<TPngCase> PngCases()
 {
-    std::vector<PngCase> cases;
-    std::ifstream in(TestData("cases.tsv"));
-    String line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        std::vector<String> columns;
-        std::stringstream fields(line);
-        String column;
-        while (std::getline(fields, column, '\t')) columns.push_back(column);
-        if (columns.size() < 3 || columns[1] != "png") continue;
-        PngCase c;
-        c.Path = columns[0];
-        c.Expect = columns[2];
-        if (columns.size() > 4)
-            std::sscanf(columns[4].c_str(), "size=%dx%d depth=%d colortype=%d interlace=%d", &c.Width, &c.Height,
-                        &c.Depth, &c.ColorType, &c.Interlace);
+    std::vector<TPngCase> cases;
+    for (const TDataCase& row : DataCases("png")) {
+        TPngCase c;
+        c.Path = row.Path;
+        c.Expect = row.Expect;
+        std::sscanf(row.Facts.c_str(), "size=%dx%d depth=%d colortype=%d interlace=%d", &c.Width, &c.Height, &c.Depth,
+                    &c.ColorType, &c.Interlace);
         cases.push_back(c);
     }
     return cases;
-}
-
-// A test name made of the file's path.
-inline String CaseName(const testing::TestParamInfo<PngCase>& info)
-{
-    String name;
-    for (char ch : info.param.Path) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return name;
 }
 
 // ------------------------------------------------------------ chunks
@@ -254,7 +235,7 @@ inline std::vector<Rgb> ReferencePixels(const String& fileName)
 }
 
 // The reference pixels of a file of the case table.
-inline std::vector<Rgb> ReferencePixels(const PngCase& c)
+inline std::vector<Rgb> ReferencePixels(const TPngCase& c)
 {
     return ReferencePixels(QImage(QString::fromStdString(TestData(c.Path))), c.ColorType == 0);
 }
@@ -313,4 +294,4 @@ inline testing::AssertionResult SamePixels(const std::vector<Rgb>& actual, const
     return result;
 }
 
-}  // namespace pngtest
+}  // namespace PngTestSupport

@@ -11,7 +11,7 @@
 
 #include "graphics/Bitmap.h"
 
-namespace area_reduction {
+namespace AreaReduction {
 
 // The weights with which the pixels of a side of `source` pixels make each
 // of `target` pixels: the share of the target pixel's span that each source
@@ -30,14 +30,14 @@ inline std::vector<std::vector<std::pair<int, double>>> Spans(int source, int ta
     return spans;
 }
 
-}  // namespace area_reduction
+}  // namespace AreaReduction
 
 // `to` becomes `from` reduced to width x height by area: each pixel is the
 // mean of the part of `from` it covers, with pixels that it covers in part
 // weighted by that part. Both 24-bit.
 inline void ReduceByArea(const TBitmap& from, TBitmap& to, int width, int height)
 {
-    using area_reduction::Spans;
+    using AreaReduction::Spans;
     const auto columns = Spans(from.Width(), width);
     const auto rows = Spans(from.Height(), height);
     // Across first, row by row of the source, then down.

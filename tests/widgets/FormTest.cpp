@@ -158,17 +158,17 @@ TEST_F(FormScrollTest, StatusLineStandsBelowTheClientAreaAndDoesNotScroll)
     EXPECT_EQ(window.PixelColor(10, 190), clBlue);
 }
 
-struct HorzCase {
+struct THorzCase {
     bool HorzVisible;
     bool ExpectBar;
 };
 
-void PrintTo(const HorzCase& c, std::ostream* os)
+void PrintTo(const THorzCase& c, std::ostream* os)
 {
     *os << (c.HorzVisible ? "horizontal bar allowed" : "horizontal bar hidden");
 }
 
-class FormHorzScrollTest : public FormScrollTest, public ::testing::WithParamInterface<HorzCase> {};
+class FormHorzScrollTest : public FormScrollTest, public ::testing::WithParamInterface<THorzCase> {};
 
 TEST_P(FormHorzScrollTest, ControlRightOfTheClientAreaScrollsOnlyWithAVisibleHorizontalBar)
 {
@@ -179,7 +179,7 @@ TEST_P(FormHorzScrollTest, ControlRightOfTheClientAreaScrollsOnlyWithAVisibleHor
 }
 
 INSTANTIATE_TEST_SUITE_P(HorzScrollBar, FormHorzScrollTest,
-                         ::testing::Values(HorzCase{true, true}, HorzCase{false, false}));
+                         ::testing::Values(THorzCase{true, true}, THorzCase{false, false}));
 
 TEST_F(FormTest, ClientSizeIsTheAreaUnderTheMenuBar)
 {

@@ -23,7 +23,7 @@ protected:
     TPanel* Panel = nullptr;
 };
 
-struct BevelCase {
+struct TBevelCase {
     TBevelCut Outer;
     TBevelCut Inner;
     int Width;
@@ -32,16 +32,16 @@ struct BevelCase {
     TColor TopLeft, BottomRight, InsideTopLeft;
 };
 
-void PrintTo(const BevelCase& c, std::ostream* os)
+void PrintTo(const TBevelCase& c, std::ostream* os)
 {
     *os << "outer " << c.Outer << " inner " << c.Inner << " width " << c.Width;
 }
 
-class PanelBevelTest : public PanelPaintTest, public ::testing::WithParamInterface<BevelCase> {};
+class PanelBevelTest : public PanelPaintTest, public ::testing::WithParamInterface<TBevelCase> {};
 
 TEST_P(PanelBevelTest, DrawsBevelsAroundTheBackground)
 {
-    const BevelCase& c = GetParam();
+    const TBevelCase& c = GetParam();
     Panel->SetBevelOuter(c.Outer);
     Panel->SetBevelInner(c.Inner);
     Panel->SetBevelWidth(c.Width);
@@ -52,13 +52,13 @@ TEST_P(PanelBevelTest, DrawsBevelsAroundTheBackground)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bevels, PanelBevelTest,
-                         ::testing::Values(BevelCase{bvRaised, bvNone, 1, clBtnHighlight, clBtnShadow, clWhite},
-                                           BevelCase{bvLowered, bvNone, 1, clBtnShadow, clBtnHighlight, clWhite},
-                                           BevelCase{bvNone, bvNone, 1, clWhite, clWhite, clWhite},
-                                           BevelCase{bvLowered, bvRaised, 1, clBtnShadow, clBtnHighlight,
-                                                     clBtnHighlight},
-                                           BevelCase{bvRaised, bvNone, 3, clBtnHighlight, clBtnShadow, clWhite},
-                                           BevelCase{bvSpace, bvLowered, 2, clWhite, clWhite, clBtnShadow}));
+                         ::testing::Values(TBevelCase{bvRaised, bvNone, 1, clBtnHighlight, clBtnShadow, clWhite},
+                                           TBevelCase{bvLowered, bvNone, 1, clBtnShadow, clBtnHighlight, clWhite},
+                                           TBevelCase{bvNone, bvNone, 1, clWhite, clWhite, clWhite},
+                                           TBevelCase{bvLowered, bvRaised, 1, clBtnShadow, clBtnHighlight,
+                                                      clBtnHighlight},
+                                           TBevelCase{bvRaised, bvNone, 3, clBtnHighlight, clBtnShadow, clWhite},
+                                           TBevelCase{bvSpace, bvLowered, 2, clWhite, clWhite, clBtnShadow}));
 
 TEST_F(PanelPaintTest, BevelWidthCoversThatManyPixels)
 {

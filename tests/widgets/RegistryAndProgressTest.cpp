@@ -29,21 +29,21 @@ TEST(DesignRegistryTest, PagesKeepTheirClassesInRegistrationOrder)
     EXPECT_EQ(made->Owner(), &owner);
 }
 
-struct StepCase {
+struct TStepCase {
     int Min, Max, Step, Start;
     int AfterStep;
 };
 
-void PrintTo(const StepCase& c, std::ostream* os)
+void PrintTo(const TStepCase& c, std::ostream* os)
 {
     *os << c.Min << ".." << c.Max << " step " << c.Step << " from " << c.Start;
 }
 
-class ProgressStepTest : public ::testing::TestWithParam<StepCase> {};
+class ProgressStepTest : public ::testing::TestWithParam<TStepCase> {};
 
 TEST_P(ProgressStepTest, StepItAdvancesAndStartsOverPastMax)
 {
-    const StepCase& c = GetParam();
+    const TStepCase& c = GetParam();
     TProgressBar bar(nullptr);
     bar.SetMax(c.Max);
     bar.SetMin(c.Min);
@@ -54,8 +54,8 @@ TEST_P(ProgressStepTest, StepItAdvancesAndStartsOverPastMax)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, ProgressStepTest,
-                         ::testing::Values(StepCase{0, 100, 10, 0, 10}, StepCase{0, 100, 10, 95, 5},
-                                           StepCase{0, 100, 10, 90, 100}, StepCase{10, 20, 1, 20, 11}));
+                         ::testing::Values(TStepCase{0, 100, 10, 0, 10}, TStepCase{0, 100, 10, 95, 5},
+                                           TStepCase{0, 100, 10, 90, 100}, TStepCase{10, 20, 1, 20, 11}));
 
 TEST(ProgressBarTest, PositionStaysWithinMinAndMax)
 {
