@@ -385,7 +385,53 @@ else
   fail "write_formats writes a picture of each newer format"
 fi
 
+# 12. On a screen at 200 %: a finely patterned picture's panel shows it at
+# the screen's pixels, as the picture reduced by area to them, and cache.dat
+# is byte for byte that of a run at 100 % over the same files.
+sharp="$work/sharp"
+plain="$work/plain"
+make_folder "$sharp"
+make_folder "$plain"
+# Black and white squares of 20 pixels: 2.5 screen pixels in a panel.
+convert -size 80x60 xc: +noise Random -colorspace gray -threshold 50% -scale 1600x1200 PNG24:"$sharp/squares.png"
+convert -size 640x480 xc:'#336699' "$sharp/blue.jpg"
+touch -d '2020-05-01 12:00:00' "$sharp/squares.png" "$sharp/blue.jpg"
+cp -p "$sharp/squares.png" "$sharp/blue.jpg" "$plain/"
+# load_at SCALE FOLDER: a run at that scale that loads the folder and
+# closes; the window's screenshot goes to $work/scaled.png.
+load_at() {
+  (cd "$2" && QT_SCALE_FACTOR="$1" exec ./thumbview >"$work/scaled-$1.out" 2>&1) &
+  viewer_pid=$!
+  window="$(find_window "$(title_of "$2")")"
+  check "the window at scale $1 appears" test -n "$window"
+  [ -n "$window" ] || return
+  choose_load "$window"
+  check "cache.dat at scale $1 holds both records" wait_for_cache "$2/cache.dat" "blue.jpg squares.png"
+  sleep 1
+  import -window "$window" "$work/scaled.png"
+  window_height="$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')"
+  python3 "$here/close_window.py" "$window"
+  wait_exit "$viewer_pid"
+  check "the run at scale $1 ends with status 0 ($status)" test "$status" -eq 0
+  check "the run at scale $1 is clean" clean_output "$work/scaled-$1.out"
+}
+load_at 2 "$sharp"
+cp "$work/scaled.png" "$shots/e2e-scaled.png"
+# The second panel's picture: 100 x 67 points at (8 + 128 + 10, 8 + 22) in
+# the client area, the bottom 252 points of the window (whose right and
+# bottom edges the screen may cut off in the screenshot).
+convert "$work/scaled.png" -crop "200x134+$((2 * 146))+$((window_height - 2 * 252 + 2 * 30))" +repage "$work/shown.png"
+convert "$sharp/squares.png" -scale '200x134!' "$work/reduced.png"
+mad="$(compare -metric MAE "$work/shown.png" "$work/reduced.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')"
+check "at 200 % the patterned panel is the picture reduced to its pixels (mean difference $mad of 1)" \
+  python3 -c "import sys; sys.exit(not float('$mad') <= 12 / 255)"
+check "the thumbnails for the screen went to the user's cache" \
+  test -s "$(find "$XDG_CACHE_HOME/thumbview" -name thumbs-240.dat | head -1)"
+load_at 1 "$plain"
+check "cache.dat at 200 % is byte for byte that at 100 %" cmp -s "$sharp/cache.dat" "$plain/cache.dat"
+
 echo "screenshots: $shots/e2e-file-menu.png $shots/e2e-second-copy-error.png $shots/e2e-grid.png" \
   "$shots/e2e-grid-end.png $shots/e2e-load-greyed.png $shots/e2e-second-grid.png $shots/e2e-argument-grid.png" \
-  "$shots/e2e-live-grid.png $shots/e2e-live-deleted.png $shots/e2e-formats.png $shots/e2e-formats-end.png"
+  "$shots/e2e-live-grid.png $shots/e2e-live-deleted.png $shots/e2e-formats.png $shots/e2e-formats-end.png" \
+  "$shots/e2e-scaled.png"
 [ "$failures" -eq 0 ]
