@@ -106,8 +106,8 @@ std::vector<uint8_t> TThumbnailMaker::Compressed(TBitmap* picture)
 std::vector<uint8_t> TThumbnailMaker::ScreenThumbnail(TBitmap& picture, int width, int height, int orientation)
 {
     const TBitmap* from = &picture;
-    // The decoded picture is left as it is: the catalogue's thumbnail is
-    // made from it next.
+    // A picture that fits the catalogue's thumbnail is left as it is, since
+    // that is made from it next; a copy of it costs little.
     if (picture.PixelFormat() != pf24bit) {
         FScreenPass.Assign(&picture);
         FScreenPass.SetPixelFormat(pf24bit);
@@ -147,6 +147,11 @@ TThumbnail TThumbnailMaker::Make(const String& fileName)
     TThumbnail thumbnail;
 
     TBitmap* picture = reader.Decode(FPicture, width, height);
+    // The 24-bit form that shrinking takes anyway, before the screen's
+    // thumbnail, so that no second copy of a large picture is made for it.
+    if ((format->Shrink != tsPickPixels || picture->Width() != width || picture->Height() != height) &&
+        picture->PixelFormat() != pf24bit)
+        picture->SetPixelFormat(pf24bit);
     const bool screenFromSameDecode =
         FScreenSize > 0 && picture->Width() >= screenWidth && picture->Height() >= screenHeight;
     if (screenFromSameDecode) thumbnail.ScreenJpeg = ScreenThumbnail(*picture, screenWidth, screenHeight, orientation);
@@ -154,7 +159,6 @@ TThumbnail TThumbnailMaker::Make(const String& fileName)
     if (format->Shrink == tsPickPixels) {
         shrunk = ShrinkInPasses(picture, picture == &FPicture ? &FPass : &FPicture, FThumbSize, width, height);
     } else {
-        if (picture->PixelFormat() != pf24bit) picture->SetPixelFormat(pf24bit);
         shrunk = picture == &FPass ? &FPicture : &FPass;
         ShrinkByAveraging(*picture, *shrunk, width, height);
     }
