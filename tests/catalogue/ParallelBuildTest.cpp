@@ -71,6 +71,7 @@ protected:
     void TearDown() override
     {
         ThumbnailWorkers = FSavedWorkers;
+        ScreenThumbSize = 0;
         SyncTest::TearDown();
     }
 
@@ -170,6 +171,24 @@ TEST_P(ParallelTest, BuildWritesWhatOneWorkerWrites)
         EXPECT_EQ(records[i].SizeKB, (st.st_size + 1023) / 1024) << Built[i];
     }
     EXPECT_EQ(CachedNames(), Built);
+}
+
+// Thumbnails for a screen made on the workers with each record leave
+// cache.dat as it was, and come with every record whose file is a picture.
+TEST_P(ParallelTest, ScreenThumbnailsLeaveTheBuildAsItWas)
+{
+    const TBytes plain = BuiltWith(GetParam());
+    ScreenThumbSize = 240;
+    const TBytes withScreen = BuiltWith(GetParam());
+
+    EXPECT_EQ(withScreen, plain);
+    for (int i = 0; i < ThumbList->Count(); ++i) {
+        const auto* record = static_cast<const TInfoList*>(ThumbList->Items(i));
+        ASSERT_NE(record->ScreenJpeg, nullptr) << record->FileName;
+        EXPECT_EQ(std::max(record->ScreenJpeg->Width(), record->ScreenJpeg->Height()),
+                  record->FileName == "a00.jpg" ? 240 : std::max(record->Jpeg->Width(), record->Jpeg->Height()))
+            << record->FileName;
+    }
 }
 
 TEST_P(ParallelTest, StopEndsTheBuildRightAfterTheRecordBeingAppended)
