@@ -113,8 +113,8 @@ void ReadCacheRecord(TFileStream* stream, int32_t& recordLength, int32_t& nameLe
     // before anything is allocated for it.
     const int64_t left = stream->Size() - stream->Position();
     if (recordLength < RecordOverhead || recordLength - 4 > left)
-        DamagedRecord("its length " + std::to_string(recordLength) + " does not fit in the " +
-                      std::to_string(left + 4) + " bytes left");
+        DamagedRecord("its length of " + std::to_string(recordLength) + " bytes is outside the " +
+                      std::to_string(RecordOverhead) + " to " + std::to_string(left + 4) + " it can have");
     std::vector<uint8_t> record(static_cast<size_t>(recordLength - 4));
     stream->ReadBuffer(record.data(), static_cast<int64_t>(record.size()));
 
