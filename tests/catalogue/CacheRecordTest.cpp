@@ -93,12 +93,12 @@ TEST_F(CacheRecordTest, ReadingRefusesLengthsThatDoNotFitTheRecordOrTheFile)
     const int32_t length = record.Length();
     const int32_t jpegLength = static_cast<int32_t>(record.Jpeg.size());
     constexpr size_t RecordField = 0, NameField = 4, JpegField = 4 + 4 + 5 + 1;
-    struct Case {
+    struct TLengthCase {
         const char* Name;
         size_t Field;
         int32_t Value;
     };
-    const Case cases[] = {
+    const TLengthCase cases[] = {
         {"name length -1", NameField, -1},
         {"smallest name length", NameField, INT32_MIN},
         {"name length past the record", NameField, length},
@@ -133,7 +133,7 @@ TEST_F(CacheRecordTest, ReadingRefusesLengthsThatDoNotFitTheRecordOrTheFile)
     TBytes file = record.Bytes();
     file.push_back(0);
     ASSERT_EQ(read(file), "a.jpg");  // as laid out, the record reads
-    for (const Case& test : cases) {
+    for (const TLengthCase& test : cases) {
         SCOPED_TRACE(test.Name);
         TBytes damaged = file;
         for (int i = 0; i < 4; ++i) damaged[test.Field + i] = uint8_t(uint32_t(test.Value) >> (8 * i));

@@ -123,12 +123,12 @@ TEST(HevcSpsSize, OtherNalUnitsHaveNoneAndACutSpsIsDamaged)
 // claims more bytes than are left is damaged AV1 data.
 TEST(Av1ObuRun, AnObuPastTheEndIsDamaged)
 {
-    struct Case {
+    struct TObuRunCase {
         const char* Name;
         std::vector<uint8_t> Obus;
         bool Damaged;
     };
-    const Case cases[] = {
+    const TObuRunCase cases[] = {
         {"no OBUs", {}, false},
         {"an empty temporal delimiter", {0x12, 0x00}, false},
         {"an OBU without a size field runs to the end", {0x10, 0xAA, 0xBB}, false},
@@ -138,7 +138,7 @@ TEST(Av1ObuRun, AnObuPastTheEndIsDamaged)
         {"a size one past the end", {0x12, 0x02, 0xAA}, true},
         {"a second OBU past the end", {0x12, 0x00, 0x0A, 0x05, 0x00}, true},
     };
-    for (const Case& test : cases) {
+    for (const TObuRunCase& test : cases) {
         SCOPED_TRACE(test.Name);
         if (!test.Damaged) {
             EXPECT_TRUE(Av1MaxFrameSizes(test.Obus.data(), test.Obus.size()).empty());
