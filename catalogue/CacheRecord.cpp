@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteCursor.h"
 #include "base/Exceptions.h"
 #include "base/FileSystem.h"
 #include "graphics/Jpeg.h"
@@ -32,19 +33,19 @@ int32_t ReadInt32(TStream& stream)
 {
     uint8_t bytes[4];
     stream.ReadBuffer(bytes, 4);
-    return static_cast<int32_t>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                                uint32_t(bytes[3]) << 24);
+    return TByteCursor(bytes, 4).I32LE();
 }
 
-double ReadDouble(TStream& stream)
+[[noreturn]] void DamagedRecord(const String& why)
 {
-    uint8_t bytes[8];
-    stream.ReadBuffer(bytes, 8);
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= uint64_t(bytes[i]) << (8 * i);
-    double value;
-    std::memcpy(&value, &v, 8);
-    return value;
+    throw EReadError("The cache file has a damaged record: " + why + ".");
+}
+
+// A name or JPEG length as a count of bytes; never negative.
+size_t FieldLength(int32_t length)
+{
+    if (length < 0) DamagedRecord("a negative length (" + std::to_string(length) + ")");
+    return static_cast<size_t>(length);
 }
 
 // Bytes of a record around its name and JPEG stream: the four integers, the
@@ -108,18 +109,25 @@ void ReadCacheRecord(TFileStream* stream, int32_t& recordLength, int32_t& nameLe
                      TJPEGImage* jpeg, int32_t& sizeKB, TDateTime& modified)
 {
     recordLength = ReadInt32(*stream);
-    nameLength = ReadInt32(*stream);
-    fileName.assign(static_cast<size_t>(nameLength), '\0');
-    stream->ReadBuffer(fileName.data(), nameLength);
-    char terminator;
-    stream->ReadBuffer(&terminator, 1);
-    const int32_t jpegLength = ReadInt32(*stream);
-    if (jpegLength < 0) throw EStreamError("Invalid stream size " + std::to_string(jpegLength) + ".");
-    std::vector<uint8_t> image(static_cast<size_t>(jpegLength));
-    stream->ReadBuffer(image.data(), jpegLength);
-    jpeg->LoadFromBytes(std::move(image));
-    sizeKB = ReadInt32(*stream);
-    modified = TDateTime(ReadDouble(*stream));
+    // The record is read whole, so its length must lie within the file
+    // before anything is allocated for it.
+    const int64_t left = stream->Size() - stream->Position();
+    if (recordLength < RecordOverhead || recordLength - 4 > left)
+        DamagedRecord("its length of " + std::to_string(recordLength) + " bytes is outside the " +
+                      std::to_string(RecordOverhead) + " to " + std::to_string(left + 4) + " it can have");
+    std::vector<uint8_t> record(static_cast<size_t>(recordLength - 4));
+    stream->ReadBuffer(record.data(), static_cast<int64_t>(record.size()));
+
+    TByteCursor fields(record);
+    nameLength = fields.I32LE();
+    const TByteCursor name = fields.Take(FieldLength(nameLength));
+    fileName.assign(reinterpret_cast<const char*>(name.Here()), name.Size());
+    fields.Skip(1);  // the name's terminating 0
+    const TByteCursor image = fields.Take(FieldLength(fields.I32LE()));
+    sizeKB = fields.I32LE();
+    modified = TDateTime(fields.DoubleLE());
+    if (fields.Remaining() != 0) DamagedRecord("its length does not match its fields");
+    jpeg->LoadFromBytes(std::vector<uint8_t>(image.Here(), image.Here() + image.Size()));
 }
 
 void FreeRecord(TInfoList* record)

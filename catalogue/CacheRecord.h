@@ -48,8 +48,10 @@ int32_t FileSizeKB(const String& fileName);
 void WriteCacheRecord(TFileStream* stream, int32_t& recordLength, const int32_t& nameLength, const String& fileName,
                       TJPEGImage* jpeg, const int32_t& sizeKB, const TDateTime& modified);
 // Reads one record at the stream's position into the fields; jpeg must be
-// an existing, empty image. The lengths are taken as they stand: LoadCache
-// checks them against the file first.
+// an existing, empty image. Every length is checked before it is used: a
+// negative one, or one that does not fit in the rest of the file or agree
+// with the others, raises EReadError, and nothing is allocated for it.
+// EInvalidGraphic when the stored thumbnail is no JPEG file.
 void ReadCacheRecord(TFileStream* stream, int32_t& recordLength, int32_t& nameLength, String& fileName,
                      TJPEGImage* jpeg, int32_t& sizeKB, TDateTime& modified);
 

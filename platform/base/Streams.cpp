@@ -176,6 +176,12 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
     return lseek(FHandle, offset, whence);
 }
 
+int64_t TFileStream::Size()
+{
+    struct stat status;
+    return fstat(FHandle, &status) == 0 ? status.st_size : -1;
+}
+
 void TFileStream::Flush()
 {
     int result;

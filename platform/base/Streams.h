@@ -68,6 +68,9 @@ public:
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    // The file's size, asked of the file system: the position stays, and so
+    // does a block read ahead.
+    int64_t Size() override;
     // Cuts or extends the file; the position moves to the new end.
     void SetSize(int64_t newSize) override;  // EWriteError
     // Returns once everything written has reached the disk.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ByteCursor.h"
 #include "base/Streams.h"
 #include "graphics/Limits.h"
 #include "graphics/PixelCodec.h"
@@ -25,12 +26,6 @@ constexpr int64_t LargestHeaderSize = 124;  // BITMAPV5HEADER
 
 [[noreturn]] void Invalid(const String& why) { throw EInvalidGraphic("Bitmap image is not valid: " + why); }
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 void Put16(uint8_t* p, uint32_t v)
 {
     p[0] = static_cast<uint8_t>(v);
@@ -84,35 +79,39 @@ TBmpInfo ReadHeaders(TStream* stream, int64_t available)
     uint8_t header[FileHeaderSize + LargestHeaderSize] = {};
     if (available < FileHeaderSize + 4) Invalid("the file is too short");
     stream->ReadBuffer(header, FileHeaderSize + 4);
-    if (header[0] != 'B' || header[1] != 'M') Invalid("it does not start with \"BM\"");
+    TByteCursor fileHeader(header, FileHeaderSize + 4);
+    if (fileHeader.U8() != 'B' || fileHeader.U8() != 'M') Invalid("it does not start with \"BM\"");
 
     TBmpInfo info;
-    info.DataOffset = Get32(header + 10);
-    info.HeaderSize = Get32(header + 14);
+    fileHeader.Seek(10);
+    info.DataOffset = fileHeader.U32LE();
+    info.HeaderSize = fileHeader.U32LE();
     const int64_t hs = info.HeaderSize;
     const bool os2v2 = hs == 16 || hs == 64;
     if (hs != 12 && hs != 16 && hs != 40 && hs != 52 && hs != 56 && hs != 64 && hs != 108 && hs != 124)
         Invalid("unknown header size " + std::to_string(hs));
     if (available < FileHeaderSize + hs) Invalid("the file ends inside its header");
     stream->ReadBuffer(header + FileHeaderSize + 4, hs - 4);
-    const uint8_t* h = header + FileHeaderSize;
+    TByteCursor h(header + FileHeaderSize, static_cast<size_t>(hs));
+    h.Skip(4);  // its size
 
     int planes;
     if (hs == 12) {
-        info.Width = Get16(h + 4);
-        info.Height = Get16(h + 6);
-        planes = Get16(h + 8);
-        info.Bits = Get16(h + 10);
+        info.Width = h.U16LE();
+        info.Height = h.U16LE();
+        planes = h.U16LE();
+        info.Bits = h.U16LE();
         info.EntrySize = 3;
     } else {
-        info.Width = static_cast<int32_t>(Get32(h + 4));
-        info.Height = static_cast<int32_t>(Get32(h + 8));
-        planes = Get16(h + 12);
-        info.Bits = Get16(h + 14);
+        info.Width = h.I32LE();
+        info.Height = h.I32LE();
+        planes = h.U16LE();
+        info.Bits = h.U16LE();
         if (hs >= 40) {
-            info.Compression = Get32(h + 16);
-            info.DataSize = Get32(h + 20);
-            info.ColorsUsed = Get32(h + 32);
+            info.Compression = h.U32LE();
+            info.DataSize = h.U32LE();
+            h.Skip(8);  // the resolution
+            info.ColorsUsed = h.U32LE();
         }
     }
     if (planes != 1) Invalid("it has " + std::to_string(planes) + " colour planes");
@@ -150,14 +149,16 @@ TBmpInfo ReadHeaders(TStream* stream, int64_t available)
     const bool bitfields = info.Compression == BI_BITFIELDS || info.Compression == BI_ALPHABITFIELDS;
     if (bitfields) {
         if (hs >= 52) {
-            for (int i = 0; i < 3; ++i) info.Masks[i] = Get32(h + 40 + 4 * i);
+            h.Seek(40);
+            for (uint32_t& mask : info.Masks) mask = h.U32LE();
         } else {
             // The masks follow a BITMAPINFOHEADER.
             const int count = info.Compression == BI_ALPHABITFIELDS ? 4 : 3;
             if (available < info.TableStart + 4 * count) Invalid("the file ends inside its colour masks");
             uint8_t masks[16];
             stream->ReadBuffer(masks, 4 * count);
-            for (int i = 0; i < 3; ++i) info.Masks[i] = Get32(masks + 4 * i);
+            TByteCursor stored(masks, size_t(4 * count));
+            for (uint32_t& mask : info.Masks) mask = stored.U32LE();
             info.TableStart += 4 * count;
         }
         const uint32_t limit = bits == 16 ? 0xFFFFu : 0xFFFFFFFFu;
@@ -239,8 +240,9 @@ void DecodeRow(const uint8_t* stored, uint8_t* row, const TBmpInfo& info, const 
         for (int x = 0; x < width; ++x) codec.Write(row, x, (stored[x >> 2] >> (6 - 2 * (x & 3))) & 3);
         return;
     }
+    TByteCursor pixels(stored, static_cast<size_t>(width) * info.Bits / 8);
     for (int x = 0; x < width; ++x) {
-        const uint32_t pixel = info.Bits == 16 ? Get16(stored + 2 * x) : Get32(stored + 4 * x);
+        const uint32_t pixel = info.Bits == 16 ? pixels.U16LE() : pixels.U32LE();
         const TColor color = RGB(channels[0].Value(pixel), channels[1].Value(pixel), channels[2].Value(pixel));
         codec.Write(row, x, codec.Encode(color));
     }

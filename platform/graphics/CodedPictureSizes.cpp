@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/ByteCursor.h"
+#include "base/Exceptions.h"
 #include "graphics/Graphic.h"
 
 namespace {
@@ -78,12 +80,11 @@ void SkipProfileTierLevel(TBitReader& bits, uint32_t maxSubLayersMinus1)
 }
 
 // leb128() of AV1 4.10.5, at most 8 bytes and 32 bits of value.
-uint64_t Leb128(const uint8_t* bytes, size_t size, size_t& at)
+uint64_t Leb128(TByteCursor& bytes)
 {
     uint64_t value = 0;
     for (int i = 0; i < 8; ++i) {
-        if (at >= size) Damaged("AV1 data");
-        const uint8_t byte = bytes[at++];
+        const uint8_t byte = bytes.U8();
         value |= uint64_t(byte & 0x7F) << (7 * i);
         if (!(byte & 0x80)) break;
     }
@@ -101,9 +102,9 @@ void SkipUvlc(TBitReader& bits)
 }
 
 // sequence_header_obu() of AV1 5.5.1, up to max_frame_height_minus_1.
-TPictureSize Av1SequenceHeaderSize(const uint8_t* payload, size_t size)
+TPictureSize Av1SequenceHeaderSize(const TByteCursor& payload)
 {
-    TBitReader bits(payload, size, "AV1 sequence header");
+    TBitReader bits(payload.Here(), payload.Remaining(), "AV1 sequence header");
     bits.Skip(3);  // seq_profile
     bits.Skip(1);  // still_picture
     const bool reducedStillPictureHeader = bits.Bits(1) != 0;
@@ -160,16 +161,17 @@ std::vector<TPictureSize> Av1MaxFrameSizes(const uint8_t* obus, size_t size)
 {
     constexpr int SequenceHeaderType = 1;
     std::vector<TPictureSize> sizes;
-    size_t at = 0;
-    while (at < size) {
-        const uint8_t header = obus[at++];
-        const int type = (header >> 3) & 0x0F;
-        if (header & 0x04) ++at;  // obu_extension_header
-        if (at > size) Damaged("AV1 data");
-        const size_t length = (header & 0x02) ? size_t(Leb128(obus, size, at)) : size - at;
-        if (length > size - at) Damaged("AV1 data");
-        if (type == SequenceHeaderType) sizes.push_back(Av1SequenceHeaderSize(obus + at, length));
-        at += length;
+    TByteCursor run(obus, size);
+    try {
+        while (run.Remaining()) {
+            const uint8_t header = run.U8();
+            const int type = (header >> 3) & 0x0F;
+            if (header & 0x04) run.Skip(1);  // obu_extension_header
+            const TByteCursor obu = run.Take((header & 0x02) ? Leb128(run) : run.Remaining());
+            if (type == SequenceHeaderType) sizes.push_back(Av1SequenceHeaderSize(obu));
+        }
+    } catch (const EReadError&) {
+        Damaged("AV1 data");  // an OBU that runs past the end of the bytes
     }
     return sizes;
 }

@@ -2,17 +2,27 @@
 
 #include <cstring>
 
+#include "base/ByteCursor.h"
 #include "graphics/EmfRecords.h"
 #include "graphics/Graphic.h"
 
 namespace {
 
-uint32_t LoadUInt32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 [[noreturn]] void DamagedRecord() { throw EInvalidGraphic("The metafile has a damaged record."); }
+
+// What read gives from a cursor on the size bytes at data, standing at
+// offset; a read past their end ends the picture as a damaged record.
+template <class Read>
+auto ReadAt(const uint8_t* data, uint64_t size, uint64_t offset, Read read)
+{
+    try {
+        TByteCursor cursor(data, size);
+        cursor.Seek(offset);
+        return read(cursor);
+    } catch (const EReadError&) {
+        DamagedRecord();
+    }
+}
 
 }  // namespace
 
@@ -30,19 +40,23 @@ void TEmfRecord::Require(uint64_t offset, uint64_t count, uint64_t itemSize) con
 
 const uint8_t* TEmfRecord::Bytes(uint64_t offset, uint64_t length) const
 {
-    Require(offset, length);
-    return FData + offset;
+    return ReadAt(FData, FSize, offset, [length](TByteCursor& c) { return c.Take(length).Here(); });
 }
 
-uint8_t TEmfRecord::UInt8(uint64_t offset) const { return *Bytes(offset, 1); }
+uint8_t TEmfRecord::UInt8(uint64_t offset) const
+{
+    return ReadAt(FData, FSize, offset, [](TByteCursor& c) { return c.U8(); });
+}
 
 uint16_t TEmfRecord::UInt16(uint64_t offset) const
 {
-    const uint8_t* p = Bytes(offset, 2);
-    return uint16_t(p[0] | p[1] << 8);
+    return ReadAt(FData, FSize, offset, [](TByteCursor& c) { return c.U16LE(); });
 }
 
-uint32_t TEmfRecord::UInt32(uint64_t offset) const { return LoadUInt32(Bytes(offset, 4)); }
+uint32_t TEmfRecord::UInt32(uint64_t offset) const
+{
+    return ReadAt(FData, FSize, offset, [](TByteCursor& c) { return c.U32LE(); });
+}
 
 float TEmfRecord::Float(uint64_t offset) const
 {
@@ -59,7 +73,11 @@ TEmfRect TEmfRecord::Rect(uint64_t offset) const
 
 bool TEmfReader::StartsLikeMetafile(const uint8_t* bytes, uint64_t size)
 {
-    return size >= MinHeaderSize && LoadUInt32(bytes) == EMR_HEADER && LoadUInt32(bytes + 40) == ENHMETA_SIGNATURE;
+    if (size < MinHeaderSize) return false;
+    TByteCursor header(bytes, size);
+    const uint32_t type = header.U32LE();
+    header.Seek(40);
+    return type == EMR_HEADER && header.U32LE() == ENHMETA_SIGNATURE;
 }
 
 TEmfReader::TEmfReader(std::vector<uint8_t> bytes) : FBytes(std::move(bytes))
@@ -88,7 +106,9 @@ TEmfReader::TEmfReader(std::vector<uint8_t> bytes) : FBytes(std::move(bytes))
 bool TEmfReader::ReadRecord(uint64_t offset, TEmfRecord& record) const
 {
     if (offset > FBytes.size() || FBytes.size() - offset < 8) return false;
-    uint32_t size = LoadUInt32(&FBytes[offset + 4]);
+    TByteCursor bytes(FBytes);
+    bytes.Seek(offset + 4);
+    const uint32_t size = bytes.U32LE();
     if (size < 8 || size % 4 != 0 || size > FBytes.size() - offset) return false;
     record = TEmfRecord(&FBytes[offset], size);
     return true;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ByteCursor.h"
+#include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "graphics/Bitmap.h"
 
@@ -12,83 +14,67 @@ constexpr int AsStored = 1;
 constexpr uint16_t OrientationTag = 0x0112;
 constexpr uint16_t ShortType = 3;
 
-uint16_t BigEndian16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-
-// The TIFF block of an EXIF segment in one byte order.
-class TTiffReader {
+// The fields of a TIFF block, in the byte order it names.
+class TTiffFields {
 public:
-    TTiffReader(const uint8_t* data, size_t size, bool littleEndian)
-        : FData(data), FSize(size), FLittleEndian(littleEndian)
-    {
-    }
-
-    bool Has(uint64_t at, uint64_t length) const { return at <= FSize && length <= FSize - at; }
-    uint16_t U16(size_t at) const
-    {
-        const uint8_t* p = FData + at;
-        return FLittleEndian ? uint16_t(p[0] | p[1] << 8) : uint16_t(p[0] << 8 | p[1]);
-    }
-    uint32_t U32(size_t at) const
-    {
-        const uint32_t a = U16(at), b = U16(at + 2);
-        return FLittleEndian ? (b << 16 | a) : (a << 16 | b);
-    }
+    explicit TTiffFields(bool littleEndian) : FLittleEndian(littleEndian) {}
+    uint16_t U16(TByteCursor& bytes) const { return FLittleEndian ? bytes.U16LE() : bytes.U16BE(); }
+    uint32_t U32(TByteCursor& bytes) const { return FLittleEndian ? bytes.U32LE() : bytes.U32BE(); }
 
 private:
-    const uint8_t* FData;
-    size_t FSize;
     bool FLittleEndian;
 };
 
 // The Orientation entry of IFD0 in a TIFF block (an EXIF segment after its
-// "Exif\0\0" name).
-int TiffOrientation(const uint8_t* data, size_t size)
+// "Exif\0\0" name). Offsets count from the block's start.
+int TiffOrientation(TByteCursor tiff)
 {
-    if (size < 8) return AsStored;
-    const bool intel = data[0] == 'I' && data[1] == 'I';
-    const bool motorola = data[0] == 'M' && data[1] == 'M';
-    if (!intel && !motorola) return AsStored;
-    const TTiffReader tiff(data, size, intel);
-    if (tiff.U16(2) != 42) return AsStored;
-    const uint64_t ifd = tiff.U32(4);
-    if (!tiff.Has(ifd, 2)) return AsStored;
-    const unsigned count = tiff.U16(size_t(ifd));
+    const uint16_t order = tiff.U16BE();
+    if (order != 0x4949 && order != 0x4D4D) return AsStored;  // "II" (Intel) or "MM" (Motorola)
+    const TTiffFields fields(order == 0x4949);
+    if (fields.U16(tiff) != 42) return AsStored;
+    tiff.Seek(fields.U32(tiff));
+    const unsigned count = fields.U16(tiff);
     for (unsigned i = 0; i < count; ++i) {
-        const uint64_t entry = ifd + 2 + 12 * uint64_t(i);
-        if (!tiff.Has(entry, 12)) return AsStored;  // a count past the block's end
-        if (tiff.U16(size_t(entry)) != OrientationTag) continue;
-        if (tiff.U16(size_t(entry) + 2) != ShortType || tiff.U32(size_t(entry) + 4) != 1) return AsStored;
-        const int orientation = tiff.U16(size_t(entry) + 8);  // a single SHORT sits at the value's start
+        TByteCursor entry = tiff.Take(12);
+        if (fields.U16(entry) != OrientationTag) continue;
+        if (fields.U16(entry) != ShortType || fields.U32(entry) != 1) return AsStored;
+        const int orientation = fields.U16(entry);  // a single SHORT sits at the value's start
         return orientation >= 1 && orientation <= 8 ? orientation : AsStored;
     }
     return AsStored;
+}
+
+// The segments up to the first one without a length: the picture's own
+// data starts there, and EXIF comes before it. Any read past the end of
+// the bytes ends the search.
+int JpegOrientation(TByteCursor jpeg)
+{
+    if (jpeg.U16BE() != 0xFFD8) return AsStored;
+    for (;;) {
+        if (jpeg.U8() != 0xFF) return AsStored;
+        uint8_t marker = jpeg.U8();
+        while (marker == 0xFF) marker = jpeg.U8();  // fill bytes
+        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA || (marker >= 0xD0 && marker <= 0xD7)) return AsStored;
+        const uint16_t length = jpeg.U16BE();
+        if (length < 2) return AsStored;
+        TByteCursor body = jpeg.Take(length - 2u);
+        if (marker == 0xE1 && body.Size() >= 6 && std::memcmp(body.Here(), "Exif\0\0", 6) == 0) {
+            body.Skip(6);
+            return TiffOrientation(body.Take(body.Remaining()));  // its offsets count from here
+        }
+    }
 }
 
 }  // namespace
 
 int ExifOrientation(const uint8_t* data, size_t size)
 {
-    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) return AsStored;
-    size_t at = 2;
-    // Segments up to the first one without a length: the picture's own
-    // data starts there, and EXIF comes before it.
-    while (at + 4 <= size) {
-        if (data[at] != 0xFF) return AsStored;
-        const uint8_t marker = data[at + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA || (marker >= 0xD0 && marker <= 0xD7)) return AsStored;
-        const size_t length = BigEndian16(data + at + 2);
-        if (length < 2 || length > size - at - 2) return AsStored;
-        const uint8_t* body = data + at + 4;
-        const size_t bodySize = length - 2;
-        if (marker == 0xE1 && bodySize >= 6 && std::memcmp(body, "Exif\0\0", 6) == 0)
-            return TiffOrientation(body + 6, bodySize - 6);
-        at += 2 + length;
+    try {
+        return JpegOrientation(TByteCursor(data, size));
+    } catch (const EReadError&) {
+        return AsStored;
     }
-    return AsStored;
 }
 
 int ExifOrientation(TStream* stream)

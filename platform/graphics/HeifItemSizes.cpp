@@ -4,6 +4,8 @@
 #include <set>
 #include <utility>
 
+#include "base/ByteCursor.h"
+#include "base/Exceptions.h"
 #include "graphics/Graphic.h"
 
 namespace {
@@ -16,60 +18,39 @@ constexpr uint32_t FourCC(const char (&code)[5])
            uint8_t(code[3]);
 }
 
-// Big-endian fields read from a run of bytes, never past its end.
-class TBytes {
-public:
-    TBytes() = default;
-    TBytes(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
-
-    uint64_t Read(int bytes)
-    {
-        if (size_t(bytes) > Left()) Damaged();
-        uint64_t value = 0;
-        for (int i = 0; i < bytes; ++i) value = value << 8 | FData[FAt++];
-        return value;
-    }
-    void Skip(size_t bytes) { Take(bytes); }
-    TBytes Take(size_t bytes)
-    {
-        if (bytes > Left()) Damaged();
-        FAt += bytes;
-        return TBytes(FData + FAt - bytes, bytes);
-    }
-    size_t Left() const { return FSize - FAt; }
-    const uint8_t* Here() const { return FData + FAt; }
-
-private:
-    const uint8_t* FData = nullptr;
-    size_t FSize = 0;
-    size_t FAt = 0;
-};
+// A big-endian field of 0 to 8 bytes, as the boxes size some of theirs.
+uint64_t Field(TByteCursor& bytes, int size)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < size; ++i) value = value << 8 | bytes.U8();
+    return value;
+}
 
 struct TBox {
     uint32_t Type;
-    TBytes Content;
+    TByteCursor Content;
 };
 
 // The next box of a run of boxes.
-TBox NextBox(TBytes& run)
+TBox NextBox(TByteCursor& run)
 {
-    uint64_t size = run.Read(4);
-    const uint32_t type = uint32_t(run.Read(4));
+    uint64_t size = run.U32BE();
+    const uint32_t type = run.U32BE();
     uint64_t header = 8;
     if (size == 1) {
-        size = run.Read(8);
+        size = Field(run, 8);
         header = 16;
     } else if (size == 0) {
-        size = run.Left() + header;
+        size = run.Remaining() + header;
     }
-    if (size < header || size - header > run.Left()) Damaged();
-    return {type, run.Take(size_t(size - header))};
+    if (size < header) Damaged();
+    return {type, run.Take(size - header)};
 }
 
 // The version of a full box, whose 24 bits of flags go to `flags`.
-int FullBoxVersion(TBytes& content, uint32_t* flags = nullptr)
+int FullBoxVersion(TByteCursor& content, uint32_t* flags = nullptr)
 {
-    const uint32_t word = uint32_t(content.Read(4));
+    const uint32_t word = content.U32BE();
     if (flags) *flags = word & 0xFFFFFF;
     return int(word >> 24);
 }
@@ -92,81 +73,82 @@ struct TMeta {
     std::map<uint32_t, TItem> Items;
     std::multimap<uint32_t, uint32_t> AuxiliaryOf;  // image -> its 'auxl' items
     std::vector<TBox> Properties;                   // 1-based in ipma, 0 here
-    TBytes Idat;
+    TByteCursor Idat;
 };
 
-void ReadItemInfos(TBytes content, TMeta& meta)
+void ReadItemInfos(TByteCursor content, TMeta& meta)
 {
     const int version = FullBoxVersion(content);
     content.Skip(version == 0 ? 2 : 4);
-    while (content.Left()) {
+    while (content.Remaining()) {
         TBox entry = NextBox(content);
         if (entry.Type != FourCC("infe")) continue;
         const int entryVersion = FullBoxVersion(entry.Content);
         if (entryVersion < 2) continue;  // no item type
-        const uint32_t id = uint32_t(entry.Content.Read(entryVersion == 2 ? 2 : 4));
+        const uint32_t id = uint32_t(Field(entry.Content, entryVersion == 2 ? 2 : 4));
         entry.Content.Skip(2);  // item_protection_index
-        meta.Items[id].Type = uint32_t(entry.Content.Read(4));
+        meta.Items[id].Type = entry.Content.U32BE();
     }
 }
 
-void ReadItemLocations(TBytes content, TMeta& meta)
+void ReadItemLocations(TByteCursor content, TMeta& meta)
 {
     const int version = FullBoxVersion(content);
     if (version > 2) Damaged();
-    const int sizes = int(content.Read(2));
+    const int sizes = content.U16BE();
     const int offsetSize = sizes >> 12, lengthSize = (sizes >> 8) & 15, baseSize = (sizes >> 4) & 15;
     const int indexSize = version == 0 ? 0 : sizes & 15;
     if (offsetSize > 8 || lengthSize > 8 || baseSize > 8 || indexSize > 8) Damaged();
-    const uint64_t count = content.Read(version < 2 ? 2 : 4);
+    const int idSize = version < 2 ? 2 : 4;  // of item_count and item_ID alike
+    const uint64_t count = Field(content, idSize);
     for (uint64_t i = 0; i < count; ++i) {
-        TItem& item = meta.Items[uint32_t(content.Read(version < 2 ? 2 : 4))];
-        item.Construction = version == 0 ? 0 : int(content.Read(2) & 15);
+        TItem& item = meta.Items[uint32_t(Field(content, idSize))];
+        item.Construction = version == 0 ? 0 : content.U16BE() & 15;
         content.Skip(2);  // data_reference_index
-        item.BaseOffset = content.Read(baseSize);
-        const uint64_t extents = content.Read(2);
+        item.BaseOffset = Field(content, baseSize);
+        const uint64_t extents = content.U16BE();
         // Extents of no bytes would let a small box claim millions.
         const size_t extentBytes = size_t(indexSize + offsetSize + lengthSize);
-        if (extentBytes == 0 ? extents > 1 : extents > content.Left() / extentBytes) Damaged();
+        if (extentBytes == 0 ? extents > 1 : extents > content.Remaining() / extentBytes) Damaged();
         item.Extents.clear();
         for (uint64_t e = 0; e < extents; ++e) {
             content.Skip(size_t(indexSize));
-            const uint64_t offset = content.Read(offsetSize);
-            item.Extents.push_back({offset, content.Read(lengthSize)});
+            const uint64_t offset = Field(content, offsetSize);
+            item.Extents.push_back({offset, Field(content, lengthSize)});
         }
     }
 }
 
-void ReadItemReferences(TBytes content, TMeta& meta)
+void ReadItemReferences(TByteCursor content, TMeta& meta)
 {
     const int idSize = FullBoxVersion(content) == 0 ? 2 : 4;
-    while (content.Left()) {
+    while (content.Remaining()) {
         TBox reference = NextBox(content);
-        const uint32_t from = uint32_t(reference.Content.Read(idSize));
-        const uint64_t count = reference.Content.Read(2);
+        const uint32_t from = uint32_t(Field(reference.Content, idSize));
+        const uint64_t count = reference.Content.U16BE();
         for (uint64_t i = 0; i < count; ++i) {
-            const uint32_t to = uint32_t(reference.Content.Read(idSize));
+            const uint32_t to = uint32_t(Field(reference.Content, idSize));
             if (reference.Type == FourCC("dimg")) meta.Items[from].Sources.push_back(to);
             if (reference.Type == FourCC("auxl")) meta.AuxiliaryOf.emplace(to, from);
         }
     }
 }
 
-void ReadItemProperties(TBytes content, TMeta& meta)
+void ReadItemProperties(TByteCursor content, TMeta& meta)
 {
-    while (content.Left()) {
+    while (content.Remaining()) {
         TBox box = NextBox(content);
         if (box.Type == FourCC("ipco")) {
-            while (box.Content.Left()) meta.Properties.push_back(NextBox(box.Content));
+            while (box.Content.Remaining()) meta.Properties.push_back(NextBox(box.Content));
         } else if (box.Type == FourCC("ipma")) {
             uint32_t flags = 0;
             const int version = FullBoxVersion(box.Content, &flags);
-            const uint64_t count = box.Content.Read(4);
+            const uint64_t count = box.Content.U32BE();
             for (uint64_t i = 0; i < count; ++i) {
-                TItem& item = meta.Items[uint32_t(box.Content.Read(version < 1 ? 2 : 4))];
-                const uint64_t associations = box.Content.Read(1);
+                TItem& item = meta.Items[uint32_t(Field(box.Content, version < 1 ? 2 : 4))];
+                const uint64_t associations = box.Content.U8();
                 for (uint64_t a = 0; a < associations; ++a) {
-                    const uint64_t index = (flags & 1) ? box.Content.Read(2) & 0x7FFF : box.Content.Read(1) & 0x7F;
+                    const uint64_t index = (flags & 1) ? box.Content.U16BE() & 0x7FFF : box.Content.U8() & 0x7F;
                     if (index > 0) item.Properties.push_back(uint32_t(index - 1));
                 }
             }
@@ -176,13 +158,13 @@ void ReadItemProperties(TBytes content, TMeta& meta)
 
 TMeta ReadMeta(const uint8_t* file, size_t size)
 {
-    TBytes top(file, size);
-    while (top.Left()) {
+    TByteCursor top(file, size);
+    while (top.Remaining()) {
         TBox box = NextBox(top);
         if (box.Type != FourCC("meta")) continue;
         TMeta meta;
         FullBoxVersion(box.Content);
-        while (box.Content.Left()) {
+        while (box.Content.Remaining()) {
             TBox child = NextBox(box.Content);
             if (child.Type == FourCC("iinf")) ReadItemInfos(child.Content, meta);
             if (child.Type == FourCC("iloc")) ReadItemLocations(child.Content, meta);
@@ -199,33 +181,33 @@ TMeta ReadMeta(const uint8_t* file, size_t size)
 // the same way; together they may not pass the size of the file.
 std::vector<uint8_t> ItemData(const TMeta& meta, const TItem& item, const uint8_t* file, size_t size)
 {
-    TBytes source;
-    if (item.Construction == 0) source = TBytes(file, size);
+    TByteCursor source;
+    if (item.Construction == 0) source = TByteCursor(file, size);
     if (item.Construction == 1) source = meta.Idat;
     std::vector<uint8_t> data;
     if (item.Construction != 0 && item.Construction != 1) return data;  // libheif reads no others
     for (const TExtent& extent : item.Extents) {
-        TBytes from = source;
-        if (extent.Offset > UINT64_MAX - item.BaseOffset || item.BaseOffset + extent.Offset > from.Left()) Damaged();
-        from.Skip(size_t(item.BaseOffset + extent.Offset));
-        const uint64_t length = extent.Length == 0 ? from.Left() : extent.Length;
-        if (length > from.Left() || length > size - data.size()) Damaged();
-        data.insert(data.end(), from.Here(), from.Here() + length);
+        TByteCursor from = source;
+        if (extent.Offset > UINT64_MAX - item.BaseOffset) Damaged();
+        from.Seek(item.BaseOffset + extent.Offset);
+        const TByteCursor bytes = from.Take(extent.Length == 0 ? from.Remaining() : extent.Length);
+        if (bytes.Size() > size - data.size()) Damaged();
+        data.insert(data.end(), bytes.Here(), bytes.Here() + bytes.Size());
     }
     return data;
 }
 
 // The SPS of the hvcC box's arrays of NAL units.
-void AddHevcConfigurationSizes(TBytes hvcC, std::vector<TPictureSize>& sizes)
+void AddHevcConfigurationSizes(TByteCursor hvcC, std::vector<TPictureSize>& sizes)
 {
     hvcC.Skip(22);
-    const uint64_t arrays = hvcC.Read(1);
+    const uint64_t arrays = hvcC.U8();
     for (uint64_t a = 0; a < arrays; ++a) {
         hvcC.Skip(1);  // NAL_unit_type
-        const uint64_t units = hvcC.Read(2);
+        const uint64_t units = hvcC.U16BE();
         for (uint64_t u = 0; u < units; ++u) {
-            TBytes unit = hvcC.Take(size_t(hvcC.Read(2)));
-            if (auto picture = HevcSpsPictureSize(unit.Here(), unit.Left())) sizes.push_back(*picture);
+            const TByteCursor unit = hvcC.Take(hvcC.U16BE());
+            if (auto picture = HevcSpsPictureSize(unit.Here(), unit.Size())) sizes.push_back(*picture);
         }
     }
 }
@@ -235,12 +217,12 @@ void AddHevcConfigurationSizes(TBytes hvcC, std::vector<TPictureSize>& sizes)
 // decoder gives up before decoding, and so does the search.
 void AddHevcDataSizes(const std::vector<uint8_t>& data, std::vector<TPictureSize>& sizes)
 {
-    TBytes units(data.data(), data.size());
-    while (units.Left() >= 4) {
-        const uint64_t length = units.Read(4);
-        if (length > units.Left()) return;
-        TBytes unit = units.Take(size_t(length));
-        if (auto picture = HevcSpsPictureSize(unit.Here(), unit.Left())) sizes.push_back(*picture);
+    TByteCursor units(data);
+    while (units.Remaining() >= 4) {
+        const uint64_t length = units.U32BE();
+        if (length > units.Remaining()) return;
+        const TByteCursor unit = units.Take(length);
+        if (auto picture = HevcSpsPictureSize(unit.Here(), unit.Size())) sizes.push_back(*picture);
     }
 }
 
@@ -252,12 +234,12 @@ void AddAv1Sizes(const uint8_t* obus, size_t size, std::vector<TPictureSize>& si
 // The output size of a grid or the canvas of an overlay, from its data.
 TPictureSize CanvasSize(uint32_t type, const std::vector<uint8_t>& data)
 {
-    TBytes fields(data.data(), data.size());
+    TByteCursor fields(data);
     fields.Skip(1);  // version
-    const int fieldSize = (fields.Read(1) & 1) ? 4 : 2;
+    const int fieldSize = (fields.U8() & 1) ? 4 : 2;
     fields.Skip(type == FourCC("grid") ? 2 : 4 * 2);  // rows and columns; the fill colour
-    const int64_t width = int64_t(fields.Read(fieldSize));
-    return {width, int64_t(fields.Read(fieldSize))};
+    const int64_t width = int64_t(Field(fields, fieldSize));
+    return {width, int64_t(Field(fields, fieldSize))};
 }
 
 class TSizeCollector {
@@ -309,13 +291,13 @@ private:
         TBox property = FMeta.Properties[index];
         if (property.Type == FourCC("ispe")) {
             FullBoxVersion(property.Content);
-            const int64_t width = int64_t(property.Content.Read(4));
-            sizes.push_back({width, int64_t(property.Content.Read(4))});
+            const int64_t width = int64_t(property.Content.U32BE());
+            sizes.push_back({width, int64_t(property.Content.U32BE())});
         } else if (property.Type == FourCC("hvcC") && itemType == FourCC("hvc1")) {
             AddHevcConfigurationSizes(property.Content, sizes);
         } else if (property.Type == FourCC("av1C") && itemType == FourCC("av01")) {
             property.Content.Skip(4);
-            AddAv1Sizes(property.Content.Here(), property.Content.Left(), sizes);
+            AddAv1Sizes(property.Content.Here(), property.Content.Remaining(), sizes);
         }
         return sizes;
     }
@@ -331,7 +313,11 @@ private:
 
 std::vector<TPictureSize> HeifDecodingSizes(const uint8_t* file, size_t size, uint32_t item)
 {
-    TSizeCollector collector(file, size);
-    collector.Add(item, 0);
-    return collector.Sizes;
+    try {
+        TSizeCollector collector(file, size);
+        collector.Add(item, 0);
+        return collector.Sizes;
+    } catch (const EReadError&) {
+        Damaged();  // a box or field that runs past the bytes around it
+    }
 }

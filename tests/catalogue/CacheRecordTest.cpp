@@ -1,6 +1,8 @@
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include "CacheTestSupport.h"
+#include "base/Exceptions.h"
 
 namespace {
 
@@ -66,6 +68,77 @@ TEST_F(CacheRecordTest, RecordReadsBackFieldByField)
     image.SaveToStream(&saved);
     EXPECT_EQ(TBytes(saved.Memory(), saved.Memory() + saved.Size()), jpeg);
     EXPECT_EQ(file.Position(), file.Size());
+}
+
+// A file stream that notes a read asking for bytes past the end of the
+// file: a reader that asks for them has taken a length from the file
+// without checking it, and allocated for it.
+class TWatchedFileStream : public TFileStream {
+public:
+    explicit TWatchedFileStream(const String& fileName) : TFileStream(fileName, fmOpenRead) {}
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        if (count > Size() - Position()) AskedPastTheEnd = true;
+        return TFileStream::Read(buffer, count);
+    }
+    bool AskedPastTheEnd = false;
+};
+
+// A record laid out by hand, followed by one spare byte, with one length
+// field changed: ReadCacheRecord refuses it on its own, before it reads
+// or allocates for the length.
+TEST_F(CacheRecordTest, ReadingRefusesLengthsThatDoNotFitTheRecordOrTheFile)
+{
+    const TRawRecord record{"a.jpg", JpegBytes(), 7, 2.5};
+    const int32_t length = record.Length();
+    const int32_t jpegLength = static_cast<int32_t>(record.Jpeg.size());
+    constexpr size_t RecordField = 0, NameField = 4, JpegField = 4 + 4 + 5 + 1;
+    struct TLengthCase {
+        const char* Name;
+        size_t Field;
+        int32_t Value;
+    };
+    const TLengthCase cases[] = {
+        {"name length -1", NameField, -1},
+        {"smallest name length", NameField, INT32_MIN},
+        {"name length past the record", NameField, length},
+        {"largest name length", NameField, INT32_MAX},
+        {"JPEG length -1", JpegField, -1},
+        {"smallest JPEG length", JpegField, INT32_MIN},
+        {"JPEG length past the record", JpegField, jpegLength + 1},
+        {"largest JPEG length", JpegField, INT32_MAX},
+        {"record length -1", RecordField, -1},
+        {"record length below its fixed fields", RecordField, 24},
+        {"record length one short of its fields", RecordField, length - 1},
+        {"record length one over its fields", RecordField, length + 1},
+        {"record length past the file", RecordField, length + 2},
+        {"largest record length", RecordField, INT32_MAX},
+    };
+    // Reads the record from a file of the bytes; the name read.
+    auto read = [this](const TBytes& bytes) {
+        WriteFileBytes(CacheFileName, bytes);
+        TWatchedFileStream file(CacheFileName);
+        int32_t recordLength = 0, nameLength = 0, sizeKB = 0;
+        String fileName;
+        TDateTime modified;
+        TJPEGImage image;
+        try {
+            ReadCacheRecord(&file, recordLength, nameLength, fileName, &image, sizeKB, modified);
+        } catch (...) {
+            EXPECT_FALSE(file.AskedPastTheEnd);
+            throw;
+        }
+        return fileName;
+    };
+    TBytes file = record.Bytes();
+    file.push_back(0);
+    ASSERT_EQ(read(file), "a.jpg");  // as laid out, the record reads
+    for (const TLengthCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        TBytes damaged = file;
+        for (int i = 0; i < 4; ++i) damaged[test.Field + i] = uint8_t(uint32_t(test.Value) >> (8 * i));
+        EXPECT_THROW(read(damaged), EReadError);
+    }
 }
 
 TEST_F(CacheRecordTest, ThumbnailGivenAsBitmapIsCompressedIntoTheRecord)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FormatWriters.h"
+#include "graphics/Graphic.h"
 #include "graphics/HeifItemSizes.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
@@ -115,6 +116,41 @@ TEST(HevcSpsSize, OtherNalUnitsHaveNoneAndACutSpsIsDamaged)
     nal[0] = 33 << 1;
     EXPECT_THROW(HevcSpsPictureSize(nal.data(), 16), EInvalidGraphic);
     EXPECT_THROW(HevcSpsPictureSize(nal.data(), 2), EInvalidGraphic);
+}
+
+// Runs of AV1 OBUs laid out by hand (a header byte: type << 3, 0x04 for an
+// extension byte, 0x02 for a leb128 size field). A run whose last OBU
+// claims more bytes than are left is damaged AV1 data.
+TEST(Av1ObuRun, AnObuPastTheEndIsDamaged)
+{
+    struct TObuRunCase {
+        const char* Name;
+        std::vector<uint8_t> Obus;
+        bool Damaged;
+    };
+    const TObuRunCase cases[] = {
+        {"no OBUs", {}, false},
+        {"an empty temporal delimiter", {0x12, 0x00}, false},
+        {"an OBU without a size field runs to the end", {0x10, 0xAA, 0xBB}, false},
+        {"a size field missing", {0x12}, true},
+        {"a size field cut inside", {0x12, 0x80}, true},
+        {"an extension byte missing", {0x16}, true},
+        {"a size one past the end", {0x12, 0x02, 0xAA}, true},
+        {"a second OBU past the end", {0x12, 0x00, 0x0A, 0x05, 0x00}, true},
+    };
+    for (const TObuRunCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        if (!test.Damaged) {
+            EXPECT_TRUE(Av1MaxFrameSizes(test.Obus.data(), test.Obus.size()).empty());
+            continue;
+        }
+        try {
+            Av1MaxFrameSizes(test.Obus.data(), test.Obus.size());
+            ADD_FAILURE() << "read as whole";
+        } catch (const EInvalidGraphic& error) {
+            EXPECT_EQ(error.Message(), "damaged AV1 data");
+        }
+    }
 }
 
 // Makes every 'ispe' of the file claim 16 x 16; returns how many there are.
