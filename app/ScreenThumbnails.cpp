@@ -38,7 +38,7 @@ void TForm1::OpenScreenCatalogue(const String& folder)
     const String fileName = ScreenCatalogueFileName(folder, size);
     if (fileName.empty()) return;
     try {
-        FScreenCatalogue = std::make_unique<TScreenCatalogue>(fileName, size);
+        FScreenCatalogue = std::make_unique<TScreenCatalogue>(fileName);
     } catch (const Exception&) {
         // Held by another window, or not a file that can be kept: the panels
         // show the catalogue's own thumbnails.
@@ -89,11 +89,17 @@ void TForm1::SyncScreenCatalogue()
 
 void TForm1::ForScreenDamaged(TObject* panel)
 {
-    const int place = PlaceOf(panel);
-    if (!FScreenCatalogue || place < 0 || place >= ThumbList->Count()) return;
-    TInfoList* record = Record(place);
-    if (record->FileName != static_cast<TThumbPanelEx*>(panel)->ImageFileName()) return;
+    TInfoList* record = RecordOfPlace(PlaceOf(panel));
+    if (!FScreenCatalogue || record == nullptr) return;
     if (TJPEGImage* damaged = FScreenCatalogue->Find(*record)) FDamagedForScreen.push_back(damaged);
+}
+
+TInfoList* TForm1::RecordOfPlace(int place) const
+{
+    if (place < 0 || place >= PanelList->Count() || place >= ThumbList->Count()) return nullptr;
+    TInfoList* record = Record(place);
+    const auto* panel = static_cast<const TThumbPanelEx*>(PanelList->Items(place));
+    return panel->ImageFileName() == record->FileName ? record : nullptr;
 }
 
 void TForm1::DropScreenCatalogue()
@@ -134,15 +140,11 @@ bool TForm1::MakeScreenThumbnails(int load)
                 continue;
             }
             TInfoList* record = Record(places[*index]);
-            TInfoList* made = NewRecord(record->FileName, record->Modified, thumbnail);
-            std::swap(record->ScreenJpeg, made->ScreenJpeg);
-            FreeRecord(made);
+            record->ScreenJpeg = JpegOfBytes(thumbnail.ScreenJpeg).release();
             KeepScreenThumbnails({record});
             if (!FScreenCatalogue) return true;
-            if (places[*index] < PanelList->Count()) {
-                auto* panel = static_cast<TThumbPanelEx*>(PanelList->Items(places[*index]));
-                if (panel->ImageFileName() == record->FileName) ShowRecord(panel, record, false);
-            }
+            if (RecordOfPlace(places[*index]) == record)
+                ShowRecord(static_cast<TThumbPanelEx*>(PanelList->Items(places[*index])), record, false);
             if (AbortLoad || !Current(load)) return false;
         }
         if (worked)
@@ -171,8 +173,7 @@ void TForm1::PixelRatioChanged()
         for (int place = 0; place < PanelList->Count() && Current(load); ++place) {
             auto* panel = static_cast<TThumbPanelEx*>(PanelList->Items(place));
             panel->PixelRatio = ratio;
-            if (place < ThumbList->Count() && Record(place)->FileName == panel->ImageFileName())
-                ShowRecord(panel, Record(place), false);
+            if (TInfoList* record = RecordOfPlace(place)) ShowRecord(panel, record, false);
         }
         if (Current(load)) MakeScreenThumbnails(load);
         SyncScreenCatalogue();

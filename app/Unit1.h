@@ -146,6 +146,9 @@ private:
     // A panel found its thumbnail for the screen damaged as it painted: it
     // goes at the next SyncScreenCatalogue, to be made again.
     void ForScreenDamaged(TObject* panel);
+    // The record of ThumbList that the panel at the place shows; null when
+    // the grid and the catalogue part there.
+    TInfoList* RecordOfPlace(int place) const;
     // Goes on without a screen catalogue, as on a screen of one pixel a
     // point.
     void DropScreenCatalogue();

@@ -80,9 +80,14 @@ TCacheFileContents::~TCacheFileContents()
 
 TCacheFileContents ReadCacheFile(const String& fileName)
 {
-    TCacheFileContents contents;
     // Read ahead: a record is read field by field.
-    contents.Stream = std::make_unique<TBufferedFileStream>(fileName, fmOpenRead | fmShareCompat | fmNoFollow);
+    return ReadCacheFile(std::make_unique<TBufferedFileStream>(fileName, fmOpenRead | fmShareCompat | fmNoFollow));
+}
+
+TCacheFileContents ReadCacheFile(std::unique_ptr<TFileStream> file)
+{
+    TCacheFileContents contents;
+    contents.Stream = std::move(file);
     TFileStream& stream = *contents.Stream;
     contents.Size = stream.Size();
     while (contents.End < contents.Size && CacheRecordFits(stream, contents.Size - contents.End)) {

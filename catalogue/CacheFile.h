@@ -43,6 +43,9 @@ struct TCacheFileContents {
 };
 // Reads the whole records of a catalogue file; touches no shared state.
 TCacheFileContents ReadCacheFile(const String& fileName);
+// The same from a stream open on the file at its beginning, which the
+// contents take over.
+TCacheFileContents ReadCacheFile(std::unique_ptr<TFileStream> stream);
 // Makes what was read the catalogue, as LoadCache does.
 void TakeCacheFile(TCacheFileContents&& contents);
 // Deletes the stream, if any, and sets the pointer to null; never throws.

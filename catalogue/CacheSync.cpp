@@ -162,7 +162,7 @@ std::vector<String> InCurrentDir(const std::vector<String>& names)
 void LoadCacheWhileScanning(const String& folder)
 {
     CloseCacheStream(CacheStream);
-    auto reading = std::async(std::launch::async, ReadCacheFile, CacheFileName);
+    auto reading = std::async(std::launch::async, [fileName = CacheFileName] { return ReadCacheFile(fileName); });
     // Should the listing fail, the future waits for the reading as it goes.
     const bool listed = ListFolder(folder);
     TakeCacheFile(reading.get());

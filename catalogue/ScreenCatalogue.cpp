@@ -20,11 +20,14 @@ bool SameRecord(const TInfoList& a, const TInfoList& b)
 
 }  // namespace
 
-TScreenCatalogue::TScreenCatalogue(const String& fileName, int thumbSize) : FFileName(fileName), FThumbSize(thumbSize)
+TScreenCatalogue::TScreenCatalogue(const String& fileName) : FFileName(fileName)
 {
     // Made new, never through a link in its place.
     if (!FileExists(FFileName)) TFileStream(FFileName, fmCreateNew);
-    Read();
+    // Opened here, so that what cannot be opened is refused at once.
+    auto file = std::make_unique<TBufferedFileStream>(FFileName, fmOpenReadWrite | fmShareCompat);
+    FReading =
+        std::async(std::launch::async, [file = std::move(file)]() mutable { return ReadCacheFile(std::move(file)); });
 }
 
 TScreenCatalogue::~TScreenCatalogue()
@@ -32,22 +35,43 @@ TScreenCatalogue::~TScreenCatalogue()
     for (TInfoList* record : FRecords) FreeRecord(record);
 }
 
-void TScreenCatalogue::Read()
+bool TScreenCatalogue::WaitForRecords()
 {
-    FStream.reset();
-    TCacheFileContents contents = ReadCacheFile(FFileName);
-    contents.Stream.reset();
-    FStream = std::make_unique<TFileStream>(FFileName, fmOpenReadWrite | fmShareCompat);
-    if (contents.End < contents.Size) FStream->SetSize(contents.End);
-    FStream->Seek(0, soEnd);
-    for (TInfoList* record : FRecords) FreeRecord(record);
-    FRecords.swap(contents.Records);
+    if (FReading.valid()) {
+        try {
+            TCacheFileContents contents = FReading.get();
+            if (contents.End < contents.Size) contents.Stream->SetSize(contents.End);
+            contents.Stream->Seek(0, soEnd);
+            FStream = std::move(contents.Stream);
+            FRecords.swap(contents.Records);
+            IndexByName();
+        } catch (...) {
+            FReadError = std::current_exception();
+        }
+    }
+    return !FReadError;
+}
+
+void TScreenCatalogue::RaiseReadError()
+{
+    if (!WaitForRecords()) std::rethrow_exception(FReadError);
+}
+
+int TScreenCatalogue::Count()
+{
+    WaitForRecords();
+    return static_cast<int>(FRecords.size());
+}
+
+void TScreenCatalogue::IndexByName()
+{
     FByName.clear();
     for (TInfoList* record : FRecords) FByName.emplace(record->FileName, record);
 }
 
-TJPEGImage* TScreenCatalogue::Find(const TInfoList& record) const
+TJPEGImage* TScreenCatalogue::Find(const TInfoList& record)
 {
+    WaitForRecords();
     const auto range = FByName.equal_range(record.FileName);
     for (auto it = range.first; it != range.second; ++it)
         if (SameRecord(*it->second, record)) return it->second->Jpeg;
@@ -59,6 +83,7 @@ void TScreenCatalogue::Take(TInfoList& record)
     std::unique_ptr<TJPEGImage> jpeg(record.ScreenJpeg);
     record.ScreenJpeg = nullptr;
     if (!jpeg) return;
+    RaiseReadError();
     auto screen = std::make_unique<TInfoList>();
     screen->FileName = record.FileName;
     screen->NameLength = record.NameLength;
@@ -75,6 +100,7 @@ void TScreenCatalogue::Take(TInfoList& record)
 
 void TScreenCatalogue::KeepFor(const TList& records, const std::vector<TJPEGImage*>& damaged)
 {
+    RaiseReadError();
     std::unordered_multimap<std::string_view, const TInfoList*> wanted;
     wanted.reserve(static_cast<size_t>(records.Count()));
     for (int i = 0; i < records.Count(); ++i) {
@@ -132,8 +158,7 @@ void TScreenCatalogue::Rewrite(const std::vector<bool>& keep)
             FreeRecord(FRecords[i]);
     }
     FRecords.swap(kept);
-    FByName.clear();
-    for (TInfoList* record : FRecords) FByName.emplace(record->FileName, record);
-    FStream = std::make_unique<TFileStream>(FFileName, fmOpenReadWrite | fmShareCompat);
+    IndexByName();
+    FStream = std::make_unique<TBufferedFileStream>(FFileName, fmOpenReadWrite | fmShareCompat);
     FStream->Seek(0, soEnd);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <future>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -7,6 +9,7 @@
 
 #include "base/Streams.h"
 #include "base/Types.h"
+#include "catalogue/CacheFile.h"
 
 class TJPEGImage;
 class TList;
@@ -21,21 +24,23 @@ struct TInfoList;
 // while the catalogue lives.
 class TScreenCatalogue {
 public:
-    // Opens the file, making it when there is none. A link or any other
-    // kind of file than a regular one is refused (EFOpenError), and so is a
-    // file another holds open.
-    TScreenCatalogue(const String& fileName, int thumbSize);
+    // Opens the file, making it when there is none, and reads its records on
+    // a worker thread meanwhile; the first use waits for them. A link or any
+    // other kind of file than a regular one is refused (EFOpenError), and so
+    // is a file another holds open.
+    explicit TScreenCatalogue(const String& fileName);
     ~TScreenCatalogue();
     TScreenCatalogue(const TScreenCatalogue&) = delete;
     TScreenCatalogue& operator=(const TScreenCatalogue&) = delete;
 
-    int ThumbSize() const { return FThumbSize; }
-    int Count() const { return static_cast<int>(FRecords.size()); }
-    // The thumbnail that stands for the record; null when there is none.
-    TJPEGImage* Find(const TInfoList& record) const;
+    int Count();
+    // The thumbnail that stands for the record; null when there is none, or
+    // when the file could not be read.
+    TJPEGImage* Find(const TInfoList& record);
     // Appends the record's ScreenJpeg, which is taken over (the record's
     // field becomes null); nothing when it has none. EWriteError when it
-    // cannot be written: the file holds no part of it then.
+    // cannot be written: the file holds no part of it then. The error of a
+    // file that could not be read is raised here, and by KeepFor.
     void Take(TInfoList& record);
     // Cuts the records that no record of `records` (TInfoList*) stands for,
     // a second one for the same record, and the given ones, whose
@@ -43,11 +48,15 @@ public:
     void KeepFor(const TList& records, const std::vector<TJPEGImage*>& damaged = {});
 
 private:
-    void Read();
+    // Takes in the records read; false when the file could not be read.
+    bool WaitForRecords();
+    void RaiseReadError();
     void Rewrite(const std::vector<bool>& keep);
+    void IndexByName();
 
     String FFileName;
-    int FThumbSize;
+    std::future<TCacheFileContents> FReading;
+    std::exception_ptr FReadError;
     std::unique_ptr<TFileStream> FStream;
     std::vector<TInfoList*> FRecords;  // in file order; owned
     std::unordered_multimap<std::string_view, TInfoList*> FByName;

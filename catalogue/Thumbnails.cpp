@@ -28,9 +28,7 @@ void AppendThumbnail(const String& fileName, TDateTime modified, const TThumbnai
     AppendRecord(NewRecord(fileName, modified, thumbnail));
 }
 
-namespace {
-
-std::unique_ptr<TJPEGImage> JpegOf(const std::vector<uint8_t>& file)
+std::unique_ptr<TJPEGImage> JpegOfBytes(const std::vector<uint8_t>& file)
 {
     auto jpeg = std::make_unique<TJPEGImage>();
     TMemoryStream bytes;
@@ -40,12 +38,10 @@ std::unique_ptr<TJPEGImage> JpegOf(const std::vector<uint8_t>& file)
     return jpeg;
 }
 
-}  // namespace
-
 TInfoList* NewRecord(const String& fileName, TDateTime modified, const TThumbnail& thumbnail)
 {
-    std::unique_ptr<TJPEGImage> jpeg = JpegOf(thumbnail.Jpeg);
-    std::unique_ptr<TJPEGImage> screenJpeg = thumbnail.ScreenJpeg.empty() ? nullptr : JpegOf(thumbnail.ScreenJpeg);
+    std::unique_ptr<TJPEGImage> jpeg = JpegOfBytes(thumbnail.Jpeg);
+    std::unique_ptr<TJPEGImage> screenJpeg = thumbnail.ScreenJpeg.empty() ? nullptr : JpegOfBytes(thumbnail.ScreenJpeg);
     auto* record = new TInfoList;
     record->FileName = fileName;
     record->NameLength = static_cast<int32_t>(fileName.size());

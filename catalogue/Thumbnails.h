@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "base/DateTime.h"
 #include "base/Types.h"
 
 class TBitmap;
+class TJPEGImage;
 struct TInfoList;
 struct TThumbnail;
 
@@ -25,6 +28,8 @@ void AppendThumbnail(const String& fileName, TDateTime modified, const TThumbnai
 // AppendThumbnail in two steps: the record, owned by the caller (FreeRecord)
 // until it is appended, and its appending, which takes it over.
 TInfoList* NewRecord(const String& fileName, TDateTime modified, const TThumbnail& thumbnail);
+// A JPEG image of a JPEG file's bytes, as a record keeps its thumbnail.
+std::unique_ptr<TJPEGImage> JpegOfBytes(const std::vector<uint8_t>& file);
 void AppendRecord(TInfoList* record);
 
 // Shrinks the bitmap in place, in passes of at most 4:1, until it fits

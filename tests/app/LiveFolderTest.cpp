@@ -19,18 +19,6 @@ namespace {
 // A window over its folder, loaded; the folder then changes under it.
 class LiveFolderTest : public MainWindowTest {
 protected:
-    // Runs the message loop until `done` holds or a long while passes.
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            Application->ProcessMessages();
-            usleep(5000);
-        }
-        return true;
-    }
-
     void PumpFor(std::chrono::milliseconds wait)
     {
         const auto end = std::chrono::steady_clock::now() + wait;

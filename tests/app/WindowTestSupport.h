@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "app/Unit1.h"
@@ -33,6 +37,18 @@ inline void WriteSolidImage(const String& path, TColor color, int second)
     bitmap.Canvas()->FillRect(Rect(0, 0, 40, 30));
     SaveImage(&bitmap, path);
     SetModified(path, 1600000000 + second);
+}
+
+// Runs the message loop until `done` holds or a long while passes.
+inline bool PumpUntil(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        Application->ProcessMessages();
+        usleep(5000);
+    }
+    return true;
 }
 
 // The window of a program that lives in a temporary folder. Errors that

@@ -56,13 +56,13 @@ TEST_F(ScreenCatalogueTest, TakenThumbnailsAreFoundAgainAfterReopening)
     TInfoList* a = AddRecord("a.jpg", 45000.5);
     TInfoList* b = AddRecord("b.jpg", 45001.5);
     {
-        TScreenCatalogue screen(ScreenFile(), 240);
+        TScreenCatalogue screen(ScreenFile());
         screen.Take(*a);
         screen.Take(*b);
         EXPECT_EQ(a->ScreenJpeg, nullptr);
         EXPECT_NE(screen.Find(*a), nullptr);
     }
-    TScreenCatalogue screen(ScreenFile(), 240);
+    TScreenCatalogue screen(ScreenFile());
     EXPECT_EQ(NamesInFile(), (std::vector<String>{"a.jpg", "b.jpg"}));
     ASSERT_NE(screen.Find(*b), nullptr);
     EXPECT_EQ(screen.Find(*b)->Width(), 16);
@@ -77,7 +77,7 @@ TEST_F(ScreenCatalogueTest, KeepForCutsWhatStandsForNoRecord)
     TInfoList* changed = AddRecord("changed.jpg", 45000.5);
     TInfoList* gone = AddRecord("gone.jpg", 45000.5);
     TInfoList* damaged = AddRecord("damaged.jpg", 45000.5);
-    TScreenCatalogue screen(ScreenFile(), 240);
+    TScreenCatalogue screen(ScreenFile());
     for (TInfoList* record : Records) screen.Take(*record);
     // A second thumbnail for the same record: the first stays.
     GiveScreenThumbnail(*kept);
@@ -102,7 +102,7 @@ TEST_F(ScreenCatalogueTest, ADamagedEndIsCutOff)
 {
     TInfoList* a = AddRecord("a.jpg", 45000.5);
     {
-        TScreenCatalogue screen(ScreenFile(), 240);
+        TScreenCatalogue screen(ScreenFile());
         screen.Take(*a);
     }
     const TBytes whole = ReadFileBytes<TBytes>(ScreenFile());
@@ -110,15 +110,15 @@ TEST_F(ScreenCatalogueTest, ADamagedEndIsCutOff)
     damaged.insert(damaged.end(), whole.begin(), whole.begin() + 40);
     WriteFileBytes(ScreenFile(), damaged);
 
-    TScreenCatalogue screen(ScreenFile(), 240);
+    TScreenCatalogue screen(ScreenFile());
     EXPECT_EQ(screen.Count(), 1);
     EXPECT_EQ(ReadFileBytes<TBytes>(ScreenFile()), whole);
 }
 
 TEST_F(ScreenCatalogueTest, HeldOpenExclusively)
 {
-    TScreenCatalogue screen(ScreenFile(), 240);
-    EXPECT_THROW(TScreenCatalogue(ScreenFile(), 240), EFOpenError);
+    TScreenCatalogue screen(ScreenFile());
+    EXPECT_THROW(TScreenCatalogue{ScreenFile()}, EFOpenError);
 }
 
 // Whatever is put in the place of the file or of its work file, nothing is
@@ -128,16 +128,16 @@ TEST_F(ScreenCatalogueTest, NeverWritesThroughALink)
     const String victim = Folder + "/victim";
     WriteFileBytes(victim, String("keep me"));
     ASSERT_EQ(symlink(victim.c_str(), ScreenFile().c_str()), 0);
-    EXPECT_THROW(TScreenCatalogue(ScreenFile(), 240), EFOpenError);
+    EXPECT_THROW(TScreenCatalogue{ScreenFile()}, EFOpenError);
     unlink(ScreenFile().c_str());
     ASSERT_EQ(symlink((Folder + "/nowhere").c_str(), ScreenFile().c_str()), 0);
-    EXPECT_THROW(TScreenCatalogue(ScreenFile(), 240), EFCreateError);
+    EXPECT_THROW(TScreenCatalogue{ScreenFile()}, EFCreateError);
     EXPECT_FALSE(FileExists(Folder + "/nowhere"));
     unlink(ScreenFile().c_str());
 
     TInfoList* a = AddRecord("a.jpg", 45000.5);
     AddRecord("b.jpg", 45000.5);
-    TScreenCatalogue screen(ScreenFile(), 240);
+    TScreenCatalogue screen(ScreenFile());
     for (TInfoList* record : Records) screen.Take(*record);
     ASSERT_EQ(symlink(victim.c_str(), (ScreenFile() + ".new").c_str()), 0);
     ThumbList->Remove(a);

@@ -3,46 +3,23 @@
 // cache.dat is that of any screen.
 
 #include <QImage>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <random>
 
 #include "catalogue/CacheSync.h"
 #include "catalogue/FolderScan.h"
 #include "catalogue/ScreenCatalogue.h"
 #include "graphics/Jpeg.h"
-#include "tests/app/WindowTestSupport.h"
-#include "tests/support/AreaReduction.h"
+#include "tests/app/ScreenTestSupport.h"
 #include "tests/support/CacheRecords.h"
 #include "tests/support/FileBytes.h"
-#include "widgets/ExtCtrls.h"
-#include "widgets/Grab.h"
 
 namespace {
 
 // Before Qt starts, which it does with the first window.
 const bool ScreenScaled = [] { return setenv("QT_SCALE_FACTOR", "2", 1) == 0; }();
-
-// Black and white squares of 20 pixels in a random order: detail that a
-// panel of 100 points shows at 2.5 screen pixels a square.
-void FillWithSquares(TBitmap& bitmap, int width, int height)
-{
-    bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetSize(width, height);
-    std::mt19937 random(7);
-    for (int top = 0; top < height; top += 20)
-        for (int left = 0; left < width; left += 20) {
-            const uint8_t value = random() % 2 ? 255 : 0;
-            for (int y = top; y < std::min(height, top + 20); ++y)
-                std::memset(static_cast<uint8_t*>(bitmap.ScanLine(y)) + 3 * left, value,
-                            3 * std::min(20, width - left));
-        }
-}
 
 void To24Bit(const QImage& image, TBitmap& bitmap)
 {
@@ -61,40 +38,14 @@ QImage ToQImage(const TBitmap& bitmap)
     return image;
 }
 
-class ScaledScreenTest : public MainWindowTest {
+class ScaledScreenTest : public ScreenWindowTest {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        const char* saved = std::getenv("XDG_CACHE_HOME");
-        if (saved != nullptr) SavedUserCache = saved;
-        setenv("XDG_CACHE_HOME", UserCache.Path().c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        if (SavedUserCache.empty())
-            unsetenv("XDG_CACHE_HOME");
-        else
-            setenv("XDG_CACHE_HOME", SavedUserCache.c_str(), 1);
-    }
-
     // The screen catalogue's file: the only one under the user's cache.
     String ScreenCatalogueFile() const
     {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(UserCache.Path()))
             if (entry.path().filename() == "thumbs-240.dat") return entry.path().string();
         return String();
-    }
-
-    // The panel's picture as the screen shows it, one pixel per screen pixel.
-    static void GrabPicture(TThumbPanelEx* panel, TBitmap& picture)
-    {
-        TBitmap grabbed;
-        GrabControl(panel->image, &grabbed);
-        grabbed.SetPixelFormat(pf24bit);
-        picture.Assign(&grabbed);
     }
 
     // The bytes of cache.dat that a build of the catalogue of the folder
@@ -119,18 +70,6 @@ protected:
         return ReadFileBytes(CacheFileName);
     }
 
-    // Runs the message loop until `done` holds or a long while passes.
-    static bool PumpUntil(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            Application->ProcessMessages();
-            usleep(5000);
-        }
-        return true;
-    }
-
     // The names of the screen catalogue's records, in file order.
     std::vector<String> ScreenCatalogueNames() const
     {
@@ -139,19 +78,6 @@ protected:
             names.push_back(raw.Name);
         return names;
     }
-
-    // How far the panel's picture on the screen is from the photo reduced
-    // to its pixels.
-    static double DistanceFromPhoto(TThumbPanelEx* panel, const TBitmap& photo)
-    {
-        TBitmap shown, reference;
-        GrabPicture(panel, shown);
-        ReduceByArea(photo, reference, shown.Width(), shown.Height());
-        return MeanAbsoluteDifference(shown, reference);
-    }
-
-    TempFolder UserCache;
-    String SavedUserCache;
 };
 
 TEST_F(ScaledScreenTest, PanelsAreDrawnFromThumbnailsAtTheScreensPixels)
@@ -220,7 +146,7 @@ TEST_F(ScaledScreenTest, CacheDatIsThatOfAScreenOfOnePixelAPoint)
     EXPECT_TRUE(scaled == CatalogueWithoutScreen(plain.Path())) << "cache.dat differs";
 
     // And the screen catalogue holds a thumbnail for each record.
-    TScreenCatalogue screen(ScreenCatalogueFile(), 240);
+    TScreenCatalogue screen(ScreenCatalogueFile());
     EXPECT_EQ(screen.Count(), 6);
 }
 
